@@ -1,0 +1,62 @@
+# Helper functions shared by every layer.
+
+# Our own code builds warning-clean; dependency headers come in as system
+# headers, so their warnings never stop the build.
+function(dom_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# dom_add_layer(<name> [DEPS <targets...>])
+# One static library per layer, from every .cpp under the current folder,
+# named dom_<name> with the alias dom::<name>. Include paths are rooted at
+# the repository, so code includes "engine/GameObject.h" and the like.
+function(dom_add_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(dom_${name} STATIC ${sources})
+    target_include_directories(dom_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(dom_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    dom_set_warnings(dom_${name})
+  else()
+    add_library(dom_${name} INTERFACE)
+    target_include_directories(dom_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(dom_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  add_library(dom::${name} ALIAS dom_${name})
+endfunction()
+
+# dom_add_test_suite(<name> [THREADS] [SOURCES files...] [LIBS targets...] [LABELS labels...])
+# One GoogleTest program per module, cases discovered one by one. Without
+# SOURCES it takes every .cpp of the current folder. THREADS labels the suite
+# "threads": only those suites are built and run in the ThreadSanitizer build.
+function(dom_add_test_suite name)
+  cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(DOM_THREADS_ONLY AND NOT ARG_THREADS)
+    return()
+  endif()
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  set(labels ${ARG_LABELS})
+  if(ARG_THREADS)
+    list(APPEND labels threads)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    DOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    DOM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  dom_set_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()

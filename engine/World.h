@@ -1,0 +1,171 @@
+#pragma once
+// The world: every live object, the frame loop, scenes, time, input, step
+// sequences, the main-thread queue and the physics seam.
+//
+// Frame order (World::frame), fixed:
+//   1. input        raw input -> this frame's transitions; queued button clicks run
+//   2. main queue   work posted by other threads runs
+//   3. start        start() of behaviours that are enabled and active and not started
+//   4. update       update() of enabled behaviours on active objects, in creation order
+//   5. sequences    HTTP requests are polled, then waiting step sequences resume
+//   6. physics      fixed steps with their collision and trigger callbacks
+//   7. end of frame objects destroyed with destroy() go; a requested scene load runs
+//   (8. draw        the frontend draws the world after frame() returns)
+// Objects created during a frame take part from the next stage that reaches
+// them (a behaviour created in update starts in the next frame).
+//
+// Main thread only, except mainQueue().post().
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/PhysicsSystem.h"
+#include "engine/Scene.h"
+#include "engine/Task.h"
+#include "engine/Time.h"
+
+namespace platform {
+class ManualClock;
+}
+
+namespace engine {
+
+// Observers see what the world does (the events file, the frontend, tests).
+class WorldObserver {
+public:
+    virtual ~WorldObserver() = default;
+    virtual void onSceneLoaded(int /*buildIndex*/, const std::string& /*name*/) {}
+    virtual void onActiveChanged(GameObject& /*object*/, bool /*active*/) {}
+    virtual void onButtonClicked(const std::string& /*buttonName*/) {}
+    virtual void onSoundPlayed(const std::string& /*clip*/, GameObject& /*source*/) {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world of the process (the most recently created live one).
+    static World* current();
+
+    // ---- objects
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // At the end of this frame (stage 7).
+    void destroy(GameObject& object);
+    void destroy(Component& component);
+    // Now: hooks run, the object and its children are gone when this returns.
+    void destroyImmediate(GameObject& object);
+    // Keeps a root object (and its children) across scene loads.
+    void dontDestroyOnLoad(GameObject& object);
+
+    // Find: active objects only unless includeInactive.
+    GameObject* find(const std::string& name, bool includeInactive = false) const;
+    GameObject* findWithTag(const std::string& tag) const;
+    std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+    template <class T>
+    std::vector<T*> findComponents(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& object : m_objects) {
+            if (object->isDestroyed() || (!includeInactive && !object->activeInHierarchy())) continue;
+            for (T* c : object->getComponents<T>()) out.push_back(c);
+        }
+        return out;
+    }
+    template <class T>
+    T* findComponent(bool includeInactive = false) const {
+        auto all = findComponents<T>(includeInactive);
+        return all.empty() ? nullptr : all.front();
+    }
+    // Every live object, in creation order.
+    std::vector<GameObject*> objects() const;
+
+    // ---- frame
+    // Runs one frame of `seconds` (clamped to Time::kMaxDeltaTime).
+    void frame(float seconds);
+    Time& time() { return m_time; }
+    const Time& time() const { return m_time; }
+    Input& input() { return m_input; }
+    Screen& screen() { return m_screen; }
+    const Screen& screen() const { return m_screen; }
+    Scheduler& sequences() { return m_scheduler; }
+    MainThreadQueue& mainQueue() { return m_queue; }
+    // Advanced by each frame's duration at the start of the frame (headless
+    // runs: virtual wall and monotonic time).
+    void setVirtualClock(platform::ManualClock* clock) { m_virtualClock = clock; }
+
+    // ---- physics
+    void setPhysics(std::unique_ptr<PhysicsSystem> physics);
+    PhysicsSystem* physics() const { return m_physics.get(); }
+
+    // ---- scenes
+    void setBuildOrder(BuildOrder order) { m_buildOrder = std::move(order); }
+    const BuildOrder& buildOrder() const { return m_buildOrder; }
+    ComponentRegistry& registry() { return *m_registry; }
+    void setRegistry(ComponentRegistry& registry) { m_registry = &registry; }
+    // Deferred to the end of the frame; a later request in the same frame wins.
+    void loadScene(int buildIndex);
+    // Now: replaces every object not kept; false (with a log line) when the
+    // index or the file is bad.
+    bool loadSceneNow(int buildIndex);
+    // Builds the scene's objects into the world without unloading anything.
+    bool instantiateScene(const SceneJson& scene, std::string& error);
+    int activeBuildIndex() const { return m_activeBuildIndex; }
+    const std::string& activeSceneName() const { return m_activeSceneName; }
+    const SceneJson& activeSceneData() const { return m_activeSceneData; }
+
+    // ---- UI
+    // Clicks the active button object named so; false when there is none.
+    bool clickButton(const std::string& buttonName);
+    Camera* mainCamera() const;
+
+    // ---- observers
+    void addObserver(WorldObserver* observer);
+    void removeObserver(WorldObserver* observer);
+    const std::vector<WorldObserver*>& observers() const { return m_observers; }
+
+    // Called by GameObject/Component (not for general use).
+    void notifyActiveChanged(GameObject& object, bool active);
+    void notifySound(const std::string& clip, GameObject& source);
+    void attachComponent(Component& component);
+
+private:
+    void runStarts();
+    void runUpdates();
+    void endOfFrame();
+    void destroyNow(GameObject& object);
+    void destroyComponentNow(Component& component);
+    void refreshActive(GameObject& object);
+    void awakeIfActive(GameObject& object);
+    GameObject* buildObject(const SceneJson& j, Transform* parent, SceneContext& ctx,
+                            std::vector<std::pair<Component*, const SceneJson*>>& pending);
+
+    std::vector<std::shared_ptr<GameObject>> m_objects;
+    std::vector<std::weak_ptr<GameObject>> m_pendingDestroy;
+    std::vector<std::weak_ptr<Component>> m_pendingComponentDestroy;
+    Time m_time;
+    Input m_input;
+    Screen m_screen;
+    Scheduler m_scheduler;
+    MainThreadQueue m_queue;
+    std::unique_ptr<PhysicsSystem> m_physics;
+    platform::ManualClock* m_virtualClock = nullptr;
+    BuildOrder m_buildOrder;
+    ComponentRegistry* m_registry;
+    std::optional<int> m_requestedScene;
+    int m_activeBuildIndex = -1;
+    std::string m_activeSceneName;
+    SceneJson m_activeSceneData;
+    std::vector<WorldObserver*> m_observers;
+    World* m_previousCurrent = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// HTTP client over libcurl's multi interface, polled on the main thread.
+//
+// Contract
+// - Requests start at once and progress only inside poll(), which the engine
+//   calls once per frame on the main thread; nothing runs on another thread.
+// - Only http and https; TLS peers and host names are verified.
+// - A request ends with exactly one of: success (transport fine and status
+//   2xx), an HTTP error (status outside 2xx), a network error (connect,
+//   timeout, TLS, body over the size cap, body cut off).
+// - download() writes into "<path>.part" and renames it over `path` only on
+//   success, so a failed or cut-off download leaves an existing file untouched.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct HttpOptions {
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+    int64_t maxBodyBytes = 4 * 1024 * 1024;
+};
+
+enum class HttpOutcome { Pending, Success, HttpError, NetworkError };
+
+struct HttpResult {
+    HttpOutcome outcome = HttpOutcome::Pending;
+    long status = 0;          // HTTP status, 0 when none came
+    std::string error;        // empty on success; "HTTP/1.1 404 Not Found" or curl's text
+    std::string body;         // the body (empty for download(): it went to the file)
+};
+
+class HttpRequest {
+public:
+    virtual ~HttpRequest() = default;
+    bool isDone() const { return m_result.outcome != HttpOutcome::Pending; }
+    const HttpResult& result() const { return m_result; }
+    const std::string& url() const { return m_url; }
+
+protected:
+    std::string m_url;
+    HttpResult m_result;
+};
+
+using Form = std::vector<std::pair<std::string, std::string>>;  // in order
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual std::shared_ptr<HttpRequest> get(const std::string& url, const HttpOptions& options = {}) = 0;
+    virtual std::shared_ptr<HttpRequest> download(const std::string& url, const std::string& path,
+                                                  const HttpOptions& options = {}) = 0;
+    // Posts the form URL-encoded (UTF-8) in its order.
+    virtual std::shared_ptr<HttpRequest> postForm(const std::string& url, const Form& form,
+                                                  const HttpOptions& options = {}) = 0;
+    // Advances every running request; finished ones are done() afterwards.
+    virtual void poll() = 0;
+    virtual bool hasPending() const = 0;
+};
+
+std::unique_ptr<HttpClient> makeCurlHttpClient();
+
+// "a=1&b=x%20y": URL-encodes one ordered form.
+std::string encodeForm(const Form& form);
+
+}  // namespace platform

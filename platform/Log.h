@@ -1,0 +1,88 @@
+#pragma once
+// Log service: three channels (ordinary, warning, error) and any number of sinks.
+//
+// Contract
+// - write() formats nothing: the caller passes the whole line.
+// - Every registered secret is replaced by "***" in every line before any sink
+//   sees it (stderr, log file, test capture, the events file). Register a secret
+//   before the first line that may carry it.
+// - Threads: write() and addSecret() may be called from any thread; sinks are
+//   called under the log's lock, one line at a time, so a sink needs no lock of
+//   its own and must not log.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class LogChannel { Ordinary, Warning, Error };
+
+const char* channelName(LogChannel channel);  // "ordinary", "warning", "error"
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void write(LogChannel channel, const std::string& line) = 0;
+};
+
+class Log {
+public:
+    void write(LogChannel channel, std::string_view line);
+    void ordinary(std::string_view line) { write(LogChannel::Ordinary, line); }
+    void warning(std::string_view line) { write(LogChannel::Warning, line); }
+    void error(std::string_view line) { write(LogChannel::Error, line); }
+
+    void addSink(std::shared_ptr<LogSink> sink);
+    void removeSink(const std::shared_ptr<LogSink>& sink);
+    void clearSinks();
+
+    // Masks `secret` (if non-empty) in every later line.
+    void addSecret(std::string secret);
+    void clearSecrets();
+    std::string mask(std::string_view line) const;  // the line as sinks would get it
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<LogSink>> m_sinks;
+    std::vector<std::string> m_secrets;
+};
+
+// Writes "[channel] line" to stderr (warning and error) or stdout (ordinary).
+class StderrLogSink : public LogSink {
+public:
+    void write(LogChannel channel, const std::string& line) override;
+};
+
+// Appends lines to a file, flushed after each line.
+class FileLogSink : public LogSink {
+public:
+    explicit FileLogSink(const std::string& path);
+    ~FileLogSink() override;
+    void write(LogChannel channel, const std::string& line) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Keeps every line; for tests.
+class CaptureLogSink : public LogSink {
+public:
+    struct Line {
+        LogChannel channel;
+        std::string text;
+    };
+    void write(LogChannel channel, const std::string& line) override;
+    std::vector<Line> lines() const;
+    std::vector<std::string> texts() const;  // every line's text, in order
+    bool contains(std::string_view fragment) const;
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Line> m_lines;
+};
+
+}  // namespace platform

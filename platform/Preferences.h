@@ -1,0 +1,67 @@
+#pragma once
+// Key-value preferences: string and integer values in one flat name space.
+//
+// Contract
+// - Absent string keys read as std::nullopt ("none"); absent ints read as the
+//   caller's default. A key holds one value: writing an int over a string
+//   replaces it, and reading it with the other type answers as absent.
+// - Every write and delete is durable before it returns (its own transaction).
+// - Main thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace platform {
+
+class Log;
+
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+    virtual std::optional<std::string> getString(const std::string& key) const = 0;
+    virtual int64_t getInt(const std::string& key, int64_t defaultValue) const = 0;
+    virtual bool hasKey(const std::string& key) const = 0;
+    virtual void setString(const std::string& key, const std::string& value) = 0;
+    virtual void setInt(const std::string& key, int64_t value) = 0;
+    virtual void remove(const std::string& key) = 0;
+
+    // Called after every write and delete (value none for a delete); the
+    // events file records them. One observer; empty function to clear.
+    using Value = std::variant<std::monostate, std::string, int64_t>;
+    using Observer = std::function<void(const std::string& key, const Value& value)>;
+    void setObserver(Observer observer) { m_observer = std::move(observer); }
+
+protected:
+    void notify(const std::string& key, const Value& value) const {
+        if (m_observer) m_observer(key, value);
+    }
+
+private:
+    Observer m_observer;
+};
+
+// Memory-only store: the test double, and the fallback when the file cannot open.
+class MemoryPreferences : public Preferences {
+public:
+    std::optional<std::string> getString(const std::string& key) const override;
+    int64_t getInt(const std::string& key, int64_t defaultValue) const override;
+    bool hasKey(const std::string& key) const override;
+    void setString(const std::string& key, const std::string& value) override;
+    void setInt(const std::string& key, int64_t value) override;
+    void remove(const std::string& key) override;
+
+private:
+    std::map<std::string, std::variant<std::string, int64_t>> m_values;
+};
+
+// SQLite file store. A busy file is waited for (busy timeout); a file SQLite
+// reports corrupt or not a database is moved aside (one error line) and a fresh
+// store is made; any other failure to open leaves the file alone and runs on
+// memory (one error line). Never throws.
+std::unique_ptr<Preferences> openSqlitePreferences(const std::string& path, Log& log);
+
+}  // namespace platform

@@ -17,7 +17,7 @@ public:
     size_t drain();
     size_t pending() const;
 
-    // The process's queue (the world's); network libraries post here.
+    // The process's queue, drained by the world's frame; network events post here.
     static MainThreadQueue& global();
 
 private:

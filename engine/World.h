@@ -97,7 +97,7 @@ public:
     Screen& screen() { return m_screen; }
     const Screen& screen() const { return m_screen; }
     Scheduler& sequences() { return m_scheduler; }
-    MainThreadQueue& mainQueue() { return m_queue; }
+    MainThreadQueue& mainQueue() { return MainThreadQueue::global(); }
     // Advanced by each frame's duration at the start of the frame (headless
     // runs: virtual wall and monotonic time).
     void setVirtualClock(platform::ManualClock* clock) { m_virtualClock = clock; }
@@ -134,6 +134,7 @@ public:
 
     // Called by GameObject/Component (not for general use).
     void notifyActiveChanged(GameObject& object, bool active);
+    void hierarchyChanged(GameObject& object);
     void notifySound(const std::string& clip, GameObject& source);
     void attachComponent(Component& component);
 
@@ -155,7 +156,6 @@ private:
     Input m_input;
     Screen m_screen;
     Scheduler m_scheduler;
-    MainThreadQueue m_queue;
     std::unique_ptr<PhysicsSystem> m_physics;
     platform::ManualClock* m_virtualClock = nullptr;
     BuildOrder m_buildOrder;

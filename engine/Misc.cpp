@@ -1,0 +1,49 @@
+#include "engine/Audio.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Time.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "platform/Services.h"
+
+namespace engine {
+
+void AudioSource::playOneShot(const std::string& clip) { world().notifySound(clip, gameObject()); }
+
+bool UIButton::click() {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    // Copy: a listener may load a scene or remove listeners.
+    auto listeners = m_listeners;
+    for (auto& listener : listeners) listener();
+    return true;
+}
+
+int64_t Time::localNowTicks() const { return platform::Services::clock().localNowTicks(); }
+
+double Time::monotonicSeconds() const { return platform::Services::clock().monotonicSeconds(); }
+
+void MainThreadQueue::post(Work work) {
+    std::lock_guard lock(m_mutex);
+    m_work.push_back(std::move(work));
+}
+
+size_t MainThreadQueue::drain() {
+    std::vector<Work> work;
+    {
+        std::lock_guard lock(m_mutex);
+        work.swap(m_work);
+    }
+    for (auto& w : work) w();
+    return work.size();
+}
+
+size_t MainThreadQueue::pending() const {
+    std::lock_guard lock(m_mutex);
+    return m_work.size();
+}
+
+MainThreadQueue& MainThreadQueue::global() {
+    static MainThreadQueue queue;
+    return queue;
+}
+
+}  // namespace engine

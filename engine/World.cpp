@@ -1,0 +1,411 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Audio.h"
+#include "engine/UI.h"
+#include "platform/Clock.h"
+#include "platform/Services.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+
+template <class F>
+void forSubtree(GameObject& object, F&& f) {
+    f(object);
+    // Copy: hooks may reparent or destroy children.
+    std::vector<Transform*> children = object.transform().children();
+    for (Transform* child : children) forSubtree(child->gameObject(), f);
+}
+}  // namespace
+
+World::World() : m_registry(&ComponentRegistry::global()) {
+    m_previousCurrent = g_current;
+    g_current = this;
+}
+
+World::~World() {
+    m_scheduler.clear();
+    // Destroy every object with its hooks, roots first in creation order.
+    std::vector<std::shared_ptr<GameObject>> all = m_objects;
+    for (auto& object : all)
+        if (!object->isDestroyed() && !object->transform().parent()) destroyNow(*object);
+    m_objects.clear();
+    if (g_current == this) g_current = m_previousCurrent;
+}
+
+World* World::current() { return g_current; }
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::createObject(std::string name, Transform* parent) {
+    auto object = std::make_shared<GameObject>(*this, std::move(name));
+    m_objects.push_back(object);
+    if (parent) object->transform().setParent(parent, false);
+    return *object;
+}
+
+void World::destroy(GameObject& object) { m_pendingDestroy.push_back(object.sharedFromThis()); }
+
+void World::destroy(Component& component) { m_pendingComponentDestroy.push_back(component.sharedFromThis()); }
+
+void World::destroyImmediate(GameObject& object) {
+    if (!object.isDestroyed()) destroyNow(object);
+}
+
+void World::dontDestroyOnLoad(GameObject& object) {
+    // Only roots are kept, as in the usual engines: keep the whole tree.
+    Transform* root = &object.transform();
+    while (root->parent()) root = root->parent();
+    root->gameObject().m_keep = true;
+}
+
+void World::destroyNow(GameObject& object) {
+    auto keepAlive = object.sharedFromThis();
+    std::vector<GameObject*> subtree;
+    forSubtree(object, [&](GameObject& o) { subtree.push_back(&o); });
+    for (GameObject* o : subtree) {
+        if (o->m_destroyed) continue;
+        for (auto& c : o->m_components)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->m_awoken && !c->m_destroyed) b->onDestroy();
+    }
+    for (GameObject* o : subtree) {
+        for (auto& c : o->m_components) {
+            if (c->m_destroyed) continue;
+            if (c->m_attached) c->onDetach();
+            c->m_destroyed = true;
+        }
+        o->m_destroyed = true;
+    }
+    object.transform().detachFromParent();
+    m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(),
+                                   [](const std::shared_ptr<GameObject>& o) { return o->m_destroyed; }),
+                    m_objects.end());
+}
+
+void World::destroyComponentNow(Component& component) {
+    if (component.m_destroyed) return;
+    auto keepAlive = component.sharedFromThis();
+    if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->m_awoken) b->onDestroy();
+    if (component.m_attached) component.onDetach();
+    component.m_destroyed = true;
+    auto& list = component.m_gameObject->m_components;
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& c) { return c->m_destroyed; }), list.end());
+}
+
+GameObject* World::find(const std::string& name, bool includeInactive) const {
+    for (auto& object : m_objects)
+        if (!object->isDestroyed() && object->name() == name && (includeInactive || object->activeInHierarchy()))
+            return object.get();
+    return nullptr;
+}
+
+GameObject* World::findWithTag(const std::string& tag) const {
+    for (auto& object : m_objects)
+        if (!object->isDestroyed() && object->activeInHierarchy() && object->compareTag(tag)) return object.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> World::findAllWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (auto& object : m_objects)
+        if (!object->isDestroyed() && object->activeInHierarchy() && object->compareTag(tag)) out.push_back(object.get());
+    return out;
+}
+
+std::vector<GameObject*> World::objects() const {
+    std::vector<GameObject*> out;
+    out.reserve(m_objects.size());
+    for (auto& object : m_objects)
+        if (!object->isDestroyed()) out.push_back(object.get());
+    return out;
+}
+
+// ---------------------------------------------------------------- activity
+
+void World::attachComponent(Component& component) {
+    if (component.m_attached || component.m_destroyed) return;
+    component.m_attached = true;
+    component.m_lastActive = component.isActiveAndEnabled();
+    component.onAttach();
+    awakeIfActive(component.gameObject());
+}
+
+void World::awakeIfActive(GameObject& object) {
+    if (!object.activeInHierarchy()) return;
+    auto keepAlive = object.sharedFromThis();
+    // Copy: awake may add components or destroy the object.
+    auto components = object.m_components;
+    for (auto& c : components) {
+        if (object.isDestroyed()) return;
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b || b->m_awoken || !c->m_attached || c->m_destroyed) continue;
+        b->m_awoken = true;
+        b->awake();
+    }
+}
+
+void World::refreshActive(GameObject& root) {
+    std::vector<std::shared_ptr<GameObject>> subtree;
+    forSubtree(root, [&](GameObject& o) { subtree.push_back(o.sharedFromThis()); });
+    for (auto& held : subtree) {
+        GameObject& object = *held;
+        if (object.isDestroyed()) continue;
+        auto components = object.m_components;
+        for (auto& c : components) {
+            if (!c->m_attached || c->m_destroyed) continue;
+            bool active = c->isActiveAndEnabled();
+            if (active != c->m_lastActive) {
+                c->m_lastActive = active;
+                c->onActiveChanged(active);
+            }
+        }
+        awakeIfActive(object);
+    }
+}
+
+void World::notifyActiveChanged(GameObject& object, bool active) {
+    refreshActive(object);
+    for (auto* observer : m_observers) observer->onActiveChanged(object, active);
+}
+
+void World::hierarchyChanged(GameObject& object) { refreshActive(object); }
+
+void World::notifySound(const std::string& clip, GameObject& source) {
+    for (auto* observer : m_observers) observer->onSoundPlayed(clip, source);
+}
+
+void World::addObserver(WorldObserver* observer) { m_observers.push_back(observer); }
+
+void World::removeObserver(WorldObserver* observer) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::frame(float seconds) {
+    float dt = std::clamp(seconds, 0.0f, Time::kMaxDeltaTime);
+    if (m_virtualClock) m_virtualClock->advance(dt);
+    m_time.m_deltaTime = dt;
+    m_time.m_time += dt;
+    ++m_time.m_frameCount;
+    platform::Services::events().setFrame(m_time.m_frameCount);
+
+    // 1. input
+    for (const std::string& click : m_input.beginFrame()) clickButton(click);
+    // 2. main-thread queue
+    mainQueue().drain();
+    // 3. start
+    runStarts();
+    // 4. update
+    runUpdates();
+    // 5. step sequences
+    platform::Services::http().poll();
+    m_scheduler.tick(m_time.m_frameCount);
+    // 6. physics
+    if (m_physics) m_physics->simulate(*this, dt);
+    // 7. end of frame
+    endOfFrame();
+}
+
+void World::runStarts() {
+    auto snapshot = m_objects;
+    for (auto& object : snapshot) {
+        if (object->isDestroyed() || !object->activeInHierarchy()) continue;
+        auto components = object->m_components;
+        for (auto& c : components) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (!b || b->m_started || !b->m_awoken || !b->isActiveAndEnabled()) continue;
+            b->m_started = true;
+            b->start();
+        }
+    }
+}
+
+void World::runUpdates() {
+    auto snapshot = m_objects;
+    for (auto& object : snapshot) {
+        if (object->isDestroyed() || !object->activeInHierarchy()) continue;
+        auto components = object->m_components;
+        for (auto& c : components) {
+            auto* b = dynamic_cast<Behaviour*>(c.get());
+            if (!b || !b->m_started || !b->isActiveAndEnabled()) continue;
+            b->update();
+        }
+    }
+}
+
+void World::endOfFrame() {
+    auto components = std::move(m_pendingComponentDestroy);
+    m_pendingComponentDestroy.clear();
+    for (auto& weak : components)
+        if (auto c = weak.lock()) destroyComponentNow(*c);
+    auto objects = std::move(m_pendingDestroy);
+    m_pendingDestroy.clear();
+    for (auto& weak : objects)
+        if (auto o = weak.lock(); o && !o->isDestroyed()) destroyNow(*o);
+    if (m_requestedScene) {
+        int index = *m_requestedScene;
+        m_requestedScene.reset();
+        loadSceneNow(index);
+    }
+}
+
+void World::setPhysics(std::unique_ptr<PhysicsSystem> physics) { m_physics = std::move(physics); }
+
+// ---------------------------------------------------------------- UI
+
+bool World::clickButton(const std::string& buttonName) {
+    for (auto& object : m_objects) {
+        if (object->isDestroyed() || !object->activeInHierarchy() || object->name() != buttonName) continue;
+        auto* button = object->getComponent<UIButton>();
+        if (!button || !button->isActiveAndEnabled()) continue;
+        for (auto* observer : m_observers) observer->onButtonClicked(buttonName);
+        return button->click();
+    }
+    return false;
+}
+
+Camera* World::mainCamera() const {
+    Camera* first = nullptr;
+    for (auto& object : m_objects) {
+        if (object->isDestroyed() || !object->activeInHierarchy()) continue;
+        auto* camera = object->getComponent<Camera>();
+        if (!camera || !camera->enabled()) continue;
+        if (object->compareTag("MainCamera")) return camera;
+        if (!first) first = camera;
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::loadScene(int buildIndex) { m_requestedScene = buildIndex; }
+
+bool World::loadSceneNow(int buildIndex) {
+    auto& log = platform::Services::log();
+    if (buildIndex < 0 || buildIndex >= m_buildOrder.count()) {
+        log.error("scene load: no scene with build index " + std::to_string(buildIndex));
+        return false;
+    }
+    const std::string& path = m_buildOrder.path(buildIndex);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log.error("scene load: cannot read " + path);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    SceneJson scene = SceneJson::parse(text.str(), nullptr, false);
+    if (scene.is_discarded() || !scene.is_object()) {
+        log.error("scene load: " + path + " is not a JSON object");
+        return false;
+    }
+
+    // Unload: every root not kept goes, with its children and sequences.
+    auto roots = m_objects;
+    for (auto& object : roots)
+        if (!object->isDestroyed() && !object->transform().parent() && !object->m_keep) destroyNow(*object);
+    m_pendingDestroy.clear();
+    m_pendingComponentDestroy.clear();
+
+    m_activeBuildIndex = buildIndex;
+    m_activeSceneName = scene.value("name", path);
+    m_activeSceneData = scene;
+    std::string error;
+    if (!instantiateScene(scene, error)) log.error("scene load: " + path + ": " + error);
+    for (auto* observer : m_observers) observer->onSceneLoaded(buildIndex, m_activeSceneName);
+    return true;
+}
+
+GameObject* World::buildObject(const SceneJson& j, Transform* parent, SceneContext& ctx,
+                               std::vector<std::pair<Component*, const SceneJson*>>& pending) {
+    if (!j.is_object()) {
+        ctx.error("an object entry is not a JSON object");
+        return nullptr;
+    }
+    GameObject& object = createObject(j.value("name", std::string("GameObject")));
+    ctx.objects.push_back(&object);
+    if (parent) {
+        object.transform().m_parent = parent;
+        parent->m_children.push_back(&object.transform());
+    }
+    object.m_tag = j.value("tag", std::string("Untagged"));
+    object.m_layer = j.value("layer", kDefaultLayer);
+    object.m_activeSelf = j.value("active", true);
+    Vec3 v;
+    if (j.contains("position") && readValue(j["position"], v, ctx)) object.transform().setLocalPosition(v);
+    if (j.contains("euler") && readValue(j["euler"], v, ctx)) object.transform().setLocalEulerAngles(v);
+    if (j.contains("scale") && readValue(j["scale"], v, ctx)) object.transform().setLocalScale(v);
+    if (j.contains("components")) {
+        for (const auto& entry : j["components"]) {
+            std::string type = entry.is_object() ? entry.value("type", std::string()) : std::string();
+            const ComponentType* info = m_registry->find(type);
+            if (!info) {
+                ctx.error("object '" + object.name() + "': unknown component type '" + type + "'");
+                continue;
+            }
+            auto component = info->create();
+            object.adoptComponent(component, false);
+            pending.emplace_back(component.get(), &entry);
+        }
+    }
+    if (j.contains("children"))
+        for (const auto& child : j["children"]) buildObject(child, &object.transform(), ctx, pending);
+    return &object;
+}
+
+bool World::instantiateScene(const SceneJson& scene, std::string& error) {
+    if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
+        error = "the scene has no \"objects\" array";
+        return false;
+    }
+    SceneContext ctx;
+    ctx.registry = m_registry;
+    std::vector<std::pair<Component*, const SceneJson*>> pending;
+    for (const auto& j : scene["objects"]) buildObject(j, nullptr, ctx, pending);
+    // Hooks below may destroy objects of this scene (a duplicate that removes itself).
+    std::vector<std::shared_ptr<GameObject>> hold;
+    for (GameObject* object : ctx.objects) hold.push_back(object->sharedFromThis());
+
+    // Fields, now that every object exists.
+    for (auto& [component, entry] : pending) {
+        const std::string type = (*entry)["type"].get<std::string>();
+        const ComponentType* info = m_registry->find(type);
+        for (auto it = entry->begin(); it != entry->end(); ++it) {
+            if (it.key() == "type") continue;
+            if (it.key() == "enabled") {
+                if (it->is_boolean()) component->m_enabled = it->get<bool>();
+                else ctx.error(type + ".enabled is not a boolean");
+                continue;
+            }
+            auto field = info->fields.find(it.key());
+            if (field == info->fields.end()) {
+                ctx.error("object '" + component->gameObject().name() + "': " + type + " has no field '" +
+                          it.key() + "'");
+                continue;
+            }
+            if (!field->second(*component, *it, ctx))
+                ctx.error("object '" + component->gameObject().name() + "': " + type + "." + it.key() +
+                          " has a value of the wrong shape");
+        }
+    }
+    for (auto& [component, entry] : pending) {
+        if (component->isDestroyed()) continue;
+        component->m_attached = true;
+        component->m_lastActive = component->isActiveAndEnabled();
+        component->onAttach();
+    }
+    for (GameObject* object : ctx.objects)
+        if (!object->isDestroyed()) awakeIfActive(*object);
+
+    auto& log = platform::Services::log();
+    for (const std::string& e : ctx.errors) log.warning("scene '" + scene.value("name", std::string()) + "': " + e);
+    return true;
+}
+
+}  // namespace engine

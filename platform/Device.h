@@ -1,6 +1,9 @@
 #pragma once
 // Device and app facts.
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace platform {
 
@@ -38,15 +41,20 @@ public:
     void setScreenWidth(int width) { m_screenWidth = width; }
     void quit() override { m_quit = true; }
     bool quitRequested() const override { return m_quit; }
+    // Spawns "xdg-open <url>" found on PATH; true when it started.
     bool openUrl(const std::string& url) override;
 
 private:
     std::string m_language;
+    std::vector<pid_t> m_openers;  // spawned openers not yet collected
     int m_screenWidth = 1280;
     bool m_quit = false;
 };
 
-// Maps a locale string ("zh_CN.UTF-8", "en_US", "zh_TW") or override to a language name.
+// Maps a locale string ("zh_CN.UTF-8", "en_US", "zh_TW", "zh-Hant") or an
+// override ("zh", "English") to a language name. Chinese with a territory or
+// script is "ChineseSimplified"/"ChineseTraditional", bare "zh" is "Chinese";
+// C/POSIX is "English"; empty or unknown is "Unknown".
 std::string languageFromLocale(const std::string& locale);
 
 }  // namespace platform

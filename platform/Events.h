@@ -6,6 +6,7 @@
 //
 // Threads: record() may be called from any thread (lines are written whole,
 // in call order). Every text field passes through the log's secret mask.
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -13,20 +14,21 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform {
+#include "platform/Log.h"
 
-class Log;
+namespace platform {
 
 class EventRecorder {
 public:
     virtual ~EventRecorder() = default;
     // `event` must be an object with "kind"; "frame" is added.
     virtual void record(nlohmann::ordered_json event) = 0;
-    void setFrame(int64_t frame) { m_frame = frame; }
-    int64_t frame() const { return m_frame; }
+    // The engine sets the frame count once per frame; other threads read it.
+    void setFrame(int64_t frame) { m_frame.store(frame, std::memory_order_relaxed); }
+    int64_t frame() const { return m_frame.load(std::memory_order_relaxed); }
 
 protected:
-    int64_t m_frame = 0;
+    std::atomic<int64_t> m_frame{0};
 };
 
 class NullEventRecorder : public EventRecorder {
@@ -34,6 +36,11 @@ public:
     void record(nlohmann::ordered_json) override {}
 };
 
+// Writes to `path` (truncated when opened), one line per event, flushed after
+// each. Objects' "frame" comes first, then "kind" and the event's other
+// members in their order; an event's own "frame" is replaced. Every string
+// (in arrays and nested objects too) is masked with `log`, which must outlive
+// the recorder. Never throws: invalid UTF-8 is replaced, not refused.
 class FileEventRecorder : public EventRecorder {
 public:
     FileEventRecorder(const std::string& path, const Log& log);
@@ -45,5 +52,19 @@ private:
     std::ofstream m_out;
     const Log& m_log;
 };
+
+// Log sink that records every line as {"kind": "log", "channel": ...,
+// "text": ...} with `events` (which must outlive the sink).
+class EventLogSink : public LogSink {
+public:
+    explicit EventLogSink(EventRecorder& events) : m_events(events) {}
+    void write(LogChannel channel, const std::string& line) override;
+
+private:
+    EventRecorder& m_events;
+};
+
+// `event` with every string value passed through log.mask(); keys unchanged.
+nlohmann::ordered_json maskedEvent(const nlohmann::ordered_json& event, const Log& log);
 
 }  // namespace platform

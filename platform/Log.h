@@ -8,7 +8,10 @@
 //   before the first line that may carry it.
 // - Threads: write() and addSecret() may be called from any thread; sinks are
 //   called under the log's lock, one line at a time, so a sink needs no lock of
-//   its own and must not log.
+//   its own and must not log. A sink may call mask() (the secrets have a lock
+//   of their own), which is how the events file masks its other fields.
+// - Overlapping secrets are masked as one run: "***" replaces the union of
+//   every occurrence of every secret.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,8 +47,9 @@ public:
     std::string mask(std::string_view line) const;  // the line as sinks would get it
 
 private:
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex;        // guards m_sinks and the calls into them
     std::vector<std::shared_ptr<LogSink>> m_sinks;
+    mutable std::mutex m_secretMutex;  // guards m_secrets
     std::vector<std::string> m_secrets;
 };
 
@@ -55,12 +59,14 @@ public:
     void write(LogChannel channel, const std::string& line) override;
 };
 
-// Appends lines to a file, flushed after each line.
+// Appends "[channel] line" to a file, flushed after each line. A file that
+// cannot be opened makes a sink that drops its lines (isOpen() false).
 class FileLogSink : public LogSink {
 public:
     explicit FileLogSink(const std::string& path);
     ~FileLogSink() override;
     void write(LogChannel channel, const std::string& line) override;
+    bool isOpen() const;
 
 private:
     struct Impl;

@@ -58,10 +58,18 @@ private:
     std::map<std::string, std::variant<std::string, int64_t>> m_values;
 };
 
-// SQLite file store. A busy file is waited for (busy timeout); a file SQLite
-// reports corrupt or not a database is moved aside (one error line) and a fresh
-// store is made; any other failure to open leaves the file alone and runs on
-// memory (one error line). Never throws.
+// SQLite file store (docs/preferences.md). A busy file is waited for (busy
+// timeout); a file SQLite reports corrupt or not a database is moved aside to
+// "<path>.corrupt-<UTC timestamp>" (one error line) and a fresh store is made;
+// any other failure to open leaves the file alone and runs on memory (one error
+// line). The folder of `path` is created when missing. A write that fails after
+// the store opened (disk full, busy past the timeout) writes one error line and
+// is lost; reads answer as absent. Never throws. `log` must outlive the store.
+struct SqlitePreferencesOptions {
+    int busyTimeoutMs = 2000;  // how long a write waits for another connection's lock
+};
 std::unique_ptr<Preferences> openSqlitePreferences(const std::string& path, Log& log);
+std::unique_ptr<Preferences> openSqlitePreferences(const std::string& path, Log& log,
+                                                   const SqlitePreferencesOptions& options);
 
 }  // namespace platform

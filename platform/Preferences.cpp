@@ -1,0 +1,278 @@
+#include "platform/Preferences.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- memory
+
+std::optional<std::string> MemoryPreferences::getString(const std::string& key) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+    return std::nullopt;
+}
+
+int64_t MemoryPreferences::getInt(const std::string& key, int64_t defaultValue) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return defaultValue;
+    if (const auto* number = std::get_if<int64_t>(&it->second)) return *number;
+    return defaultValue;
+}
+
+bool MemoryPreferences::hasKey(const std::string& key) const { return m_values.count(key) != 0; }
+
+void MemoryPreferences::setString(const std::string& key, const std::string& value) {
+    m_values[key] = value;
+    notify(key, value);
+}
+
+void MemoryPreferences::setInt(const std::string& key, int64_t value) {
+    m_values[key] = value;
+    notify(key, value);
+}
+
+void MemoryPreferences::remove(const std::string& key) {
+    m_values.erase(key);
+    notify(key, std::monostate{});
+}
+
+// ---------------------------------------------------------------- sqlite
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One row per key; the value keeps the storage class it was written with
+// (TEXT or INTEGER), which is how a key tells its type.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS preferences ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " value NOT NULL CHECK (typeof(value) IN ('text', 'integer'))"
+    ") WITHOUT ROWID";
+
+bool isCorruptCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+struct OpenFailure {
+    int code = SQLITE_OK;
+    std::string message;
+};
+
+class SqlitePreferences : public Preferences {
+public:
+    SqlitePreferences(sqlite3* db, Log& log, std::string path) : m_db(db), m_log(log), m_path(std::move(path)) {}
+
+    ~SqlitePreferences() override {
+        sqlite3_finalize(m_select);
+        sqlite3_finalize(m_upsert);
+        sqlite3_finalize(m_delete);
+        sqlite3_close_v2(m_db);
+    }
+
+    // Settings, schema and an integrity check. A failure leaves the handle
+    // for the caller to close and says which SQLite code ended it.
+    std::optional<OpenFailure> prepare(int busyTimeoutMs) {
+        sqlite3_busy_timeout(m_db, busyTimeoutMs);
+        // WAL with synchronous=FULL: each commit is one append to the log
+        // plus one fsync, and a commit is durable once it returns. Readers
+        // never block the writer. docs/preferences.md has the reasoning.
+        for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
+            if (auto failure = exec(sql)) return failure;
+        }
+        std::string verdict;
+        if (auto failure = exec("PRAGMA quick_check", &verdict)) return failure;
+        if (verdict != "ok") return OpenFailure{SQLITE_CORRUPT, "integrity check: " + verdict};
+
+        const char* selectSql = "SELECT value FROM preferences WHERE key = ?1";
+        const char* upsertSql =
+            "INSERT INTO preferences (key, value) VALUES (?1, ?2)"
+            " ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+        const char* deleteSql = "DELETE FROM preferences WHERE key = ?1";
+        for (auto [sql, stmt] : {std::pair{selectSql, &m_select}, {upsertSql, &m_upsert}, {deleteSql, &m_delete}}) {
+            if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK)
+                return OpenFailure{sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db)};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> getString(const std::string& key) const override {
+        std::optional<std::string> out;
+        read(key, [&](sqlite3_stmt* stmt) {
+            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            out = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        });
+        return out;
+    }
+
+    int64_t getInt(const std::string& key, int64_t defaultValue) const override {
+        int64_t out = defaultValue;
+        read(key, [&](sqlite3_stmt* stmt) {
+            if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) out = sqlite3_column_int64(stmt, 0);
+        });
+        return out;
+    }
+
+    bool hasKey(const std::string& key) const override {
+        bool found = false;
+        read(key, [&](sqlite3_stmt*) { found = true; });
+        return found;
+    }
+
+    void setString(const std::string& key, const std::string& value) override {
+        bindKey(m_upsert, key);
+        sqlite3_bind_text(m_upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        run(m_upsert, "write", key);
+        notify(key, value);
+    }
+
+    void setInt(const std::string& key, int64_t value) override {
+        bindKey(m_upsert, key);
+        sqlite3_bind_int64(m_upsert, 2, value);
+        run(m_upsert, "write", key);
+        notify(key, value);
+    }
+
+    void remove(const std::string& key) override {
+        bindKey(m_delete, key);
+        run(m_delete, "delete", key);
+        notify(key, std::monostate{});
+    }
+
+private:
+    std::optional<OpenFailure> exec(const char* sql, std::string* firstValue = nullptr) {
+        auto keepFirst = [](void* target, int columns, char** values, char**) -> int {
+            auto* out = static_cast<std::string*>(target);
+            if (out && out->empty() && columns > 0 && values[0]) *out = values[0];
+            return 0;
+        };
+        char* error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql, keepFirst, firstValue, &error);
+        if (rc == SQLITE_OK) return std::nullopt;
+        OpenFailure failure{sqlite3_extended_errcode(m_db), error ? error : sqlite3_errstr(rc)};
+        sqlite3_free(error);
+        return failure;
+    }
+
+    static void bindKey(sqlite3_stmt* stmt, const std::string& key) {
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    }
+
+    template <class OnRow>
+    void read(const std::string& key, OnRow onRow) const {
+        bindKey(m_select, key);
+        const int rc = sqlite3_step(m_select);
+        if (rc == SQLITE_ROW) {
+            onRow(m_select);
+        } else if (rc != SQLITE_DONE) {
+            m_log.error("Preferences: cannot read \"" + key + "\" from " + m_path + ": " + sqlite3_errmsg(m_db));
+        }
+        sqlite3_reset(m_select);
+        sqlite3_clear_bindings(m_select);
+    }
+
+    // Autocommit: the statement is its own transaction, durable on return.
+    void run(sqlite3_stmt* stmt, const char* what, const std::string& key) {
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            m_log.error(std::string("Preferences: cannot ") + what + " \"" + key + "\" in " + m_path + ": " +
+                        sqlite3_errmsg(m_db));
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+
+    sqlite3* m_db;
+    Log& m_log;
+    std::string m_path;
+    sqlite3_stmt* m_select = nullptr;
+    sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+};
+
+struct Attempt {
+    std::unique_ptr<SqlitePreferences> store;
+    OpenFailure failure;
+};
+
+Attempt tryOpen(const std::string& path, Log& log, const SqlitePreferencesOptions& options) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        OpenFailure failure{db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        sqlite3_close_v2(db);
+        return {nullptr, failure};
+    }
+    auto store = std::make_unique<SqlitePreferences>(db, log, path);
+    if (auto failure = store->prepare(options.busyTimeoutMs)) return {nullptr, *failure};
+    return {std::move(store), {}};
+}
+
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &utc);
+    return buffer;
+}
+
+// Moves the file and its journal/WAL aside; the shared-memory index is only
+// a cache and is removed. Returns the new name, or empty when the move failed.
+std::string moveAside(const std::string& path) {
+    std::error_code ec;
+    std::string target = path + ".corrupt-" + utcStamp();
+    for (int n = 1; fs::exists(target, ec); ++n) target = path + ".corrupt-" + utcStamp() + "-" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (ec) return {};
+    for (const char* side : {"-wal", "-journal"}) {
+        if (fs::exists(path + side, ec)) fs::rename(path + side, target + side, ec);
+    }
+    fs::remove(path + "-shm", ec);
+    return target;
+}
+
+std::unique_ptr<Preferences> inMemory(Log& log, const std::string& path, const std::string& why) {
+    log.error("Preferences: cannot open " + path + " (" + why + "); the file is left alone and this run keeps "
+              "its preferences in memory only");
+    return std::make_unique<MemoryPreferences>();
+}
+
+}  // namespace
+
+std::unique_ptr<Preferences> openSqlitePreferences(const std::string& path, Log& log) {
+    return openSqlitePreferences(path, log, SqlitePreferencesOptions{});
+}
+
+std::unique_ptr<Preferences> openSqlitePreferences(const std::string& path, Log& log,
+                                                   const SqlitePreferencesOptions& options) {
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+
+    Attempt first = tryOpen(path, log, options);
+    if (first.store) return std::move(first.store);
+    if (!isCorruptCode(first.failure.code)) return inMemory(log, path, first.failure.message);
+
+    const std::string movedTo = moveAside(path);
+    if (movedTo.empty()) return inMemory(log, path, first.failure.message + "; moving it aside failed");
+    Attempt fresh = tryOpen(path, log, options);
+    if (!fresh.store) {
+        return inMemory(log, path, first.failure.message + "; moved it to " + movedTo +
+                                       " but a fresh store failed: " + fresh.failure.message);
+    }
+    log.error("Preferences: " + path + " is damaged (" + first.failure.message + "); moved it to " + movedTo +
+              " and started a fresh store");
+    return std::move(fresh.store);
+}
+
+}  // namespace platform

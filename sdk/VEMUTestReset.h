@@ -1,0 +1,8 @@
+#pragma once
+// Puts every static class of the SDK core back to the state of a fresh
+// process, so that each test starts clean. Tests call it in their fixture's
+// set-up (and tear-down); the program never does.
+class VEMUTestReset {
+public:
+    static void resetAll();
+};

@@ -79,6 +79,19 @@ public:
     // ---- start-up, remote refresh, level tracking and ad facade
     // (declared here by the units that build them)
 
+    // -- remote configuration refresh (VEMUManagerRemote.cpp)
+    static constexpr const char* REMOTE_GBCONFIG_PATH = "/appserver/index.php/GetGBConfig";
+    // Step sequence: posts the request form (getWebRequestParam with the
+    // current channel) to serverBaseUrl() + REMOTE_GBCONFIG_PATH. A reply that
+    // differs from the cached "gbconfig" is applied (readGbConfig), stored
+    // under "gbconfig" and passed to the native "setGBConfig", in that order;
+    // then AdvertManager::updateRemoteConfig runs with the channel current
+    // then, and this sequence ends with it. A reply that is not a JSON object
+    // (an empty one excepted) changes nothing and ends the sequence there.
+    // Needs init() to have run (it uses the ad manager).
+    static engine::Task updateRemoteConfig();
+    // -- end of remote configuration refresh
+
     // Back to the state of a fresh process.
     static void resetForTests();
 

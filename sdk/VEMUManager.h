@@ -11,6 +11,8 @@
 //
 // Lifetime: the state lives for the process; resetForTests() puts it back to
 // the values of a fresh process. Main thread only.
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,10 @@
 #include "sdk/VEMUUtil.h"
 
 class AdvertManager;  // sdk/advertisement/AdvertManager.h
+class AdvertListener;  // sdk/advertisement/AdvertListener.h
+namespace engine {
+class GameObject;
+}
 
 class VEMUManager {
 public:
@@ -78,6 +84,101 @@ public:
 
     // ---- start-up, remote refresh, level tracking and ad facade
     // (declared here by the units that build them)
+
+    // ======== start-up (VEMUManagerInit.cpp)
+    // Once per process: logs "VEMUManager init"; the first call adds 1 to
+    // the run counter, chooses the global configuration (the cached copy
+    // "gbconfig" when its "channel" equals the shipped "gbcfg.json"'s, else
+    // the shipped file; a copy that is not a JSON object counts as absent,
+    // with one error line; a cached copy without "channel" counts as another
+    // channel), reads it and creates the ad manager with the app name,
+    // description and debug flag now current. True when it did the work,
+    // false on every later call (which changes nothing).
+    static bool init();
+
+    // ======== level tracking, ad facade, end-of-level ad policy (VEMUManagerLevel.cpp)
+    // Every operation here needs init() to have run. Times are local ticks of
+    // the platform clock (virtual in headless runs). hostObject is the
+    // caller's scene object (may be none); it is passed on to the placement.
+    using HostObject = engine::Ref<engine::GameObject>;
+
+    static constexpr const char* AD_LEVELEND_INTERTISITIAL = "levelend_it";
+    static constexpr const char* ADVERTPARAM_PREFIX = "advertparam";
+    static constexpr const char* ADVERTPARAM_LL_SUFFIX = "lowerlevel";
+    static constexpr const char* ADVERTPARAM_LI_SUFFIX = "levelinterval";
+    static constexpr const char* ADVERTPARAM_LCT_SUFFIX = "levelcoolingtime";
+
+    // Level start times by level text (memory only, never removed).
+    static std::map<std::string, int64_t> m_levelTimeDic;
+    // Level number of the last levelStart (0 before any).
+    static int m_levelNum;
+    // Every "advertparam..." entry of the global configuration as text; none
+    // until first use, then fixed for the process.
+    static std::optional<std::map<std::string, std::string>> m_advertParam;
+    // Placement -> ticks of its last show by the policy (0: consulted, not shown yet).
+    static std::map<std::string, int64_t> m_advertCoolingTimeTable;
+
+    // Records the start time and number, preloads "levelend_it" when it is not
+    // ready, reports the level with status "0" and "level<level>_enter".
+    static void levelStart(const HostObject& hostObject, const std::string& level, int levelNum,
+                           const VEMUString& user_level);
+    // level none or levelNum < 0: the last start's number. duration none: the
+    // time since the level's start. Reports status "1" ("-1" for a failure)
+    // and "level<level>_success" ("_fail"); with ifShowAd, "iner_arrive" and,
+    // when the policy started the interstitial, "iner_trigger".
+    static void levelSuccess(const HostObject& hostObject, VEMUString level, int levelNum, VEMUString duration,
+                             const VEMUString& user_level, bool ifShowAd);
+    static void levelFailure(const HostObject& hostObject, VEMUString level, int levelNum, VEMUString duration,
+                             const VEMUString& user_level, bool ifShowAd);
+    // Whole milliseconds since the level's last start, or "0" when it never started.
+    static std::string getLevelDuration(const std::string& level);
+
+    // Ad facade: false (with "can not find placement name <name>") for a
+    // position the ad configuration lacks. The forms without a listener take
+    // hostObject's component that implements AdvertListener, if any.
+    static bool isLoadAdvertment(const std::string& placementname);
+    static bool loadAdvertment(const std::string& placementname, const HostObject& hostObject);
+    static bool loadAdvertment(const std::string& placementname, const HostObject& hostObject,
+                               AdvertListener* listener);
+    static bool showAdvertment(const std::string& placementname, const HostObject& hostObject);
+    static bool showAdvertment(const std::string& placementname, const HostObject& hostObject,
+                               AdvertListener* listener);
+    // Shows when ready (event "ADSHOW_<p>_show"), else loads ("ADSHOW_<p>_load") and returns false.
+    static bool showOrLoadAdvertment(const std::string& placement, const HostObject& hostObject);
+    static bool showOrLoadAdvertment(const std::string& placement, const HostObject& hostObject,
+                                     AdvertListener* listener);
+    // True when ready; otherwise starts a load and returns false.
+    static bool loadAdvertmentIfNot(const std::string& placement, const HostObject& hostObject);
+    static bool loadAdvertmentIfNot(const std::string& placement, const HostObject& hostObject,
+                                    AdvertListener* listener);
+
+    // The end-of-level decision for placement P at `level` (< 0: the last
+    // start's number): lowest level, the level-end countdown kept in the
+    // preference "advertparam_<P>_levelinterval" (absent: -1), the cooling
+    // time. True when the placement's show was started.
+    static bool showOrLoadAdvertmentByParam(const std::string& placement, const HostObject& hostObject, int level);
+    static void readAdvertParam();
+    // The parameter as a decimal integer; 0 when absent, and 0 with one
+    // warning line when its text is not a decimal integer.
+    static int getAdvertIntParam(const std::string& paramName);
+    static int getAdvertParamLowestLevel(const std::string& placement);
+    static int getAdvertParamLevelInterval(const std::string& placement);
+    static int getAdvertParamLevelCoolingTime(const std::string& placement);
+    // True when no cooling time is set, at the first check, or when strictly
+    // more whole seconds than the cooling time passed since the last show.
+    static bool ifAdvertShowCooled(const std::string& placement);
+    // Stamps the placement's show time (only once it has been checked).
+    static void setAdvertShowCoolingTime(const std::string& placement);
+
+    // Callback parameter "<placement>|<number>": returns the number and sets
+    // `placement`. No "|": the whole text and -1; a number that is not
+    // decimal: the first piece and -1; each with one warning line.
+    static int parseAdvertParam(const std::string& param, std::string& placement);
+    // None for none; else the text before the first "|" (all of it without one).
+    static VEMUString getPlacementByCallbackParam(const VEMUString& param);
+
+    // The level and policy state back to a fresh process.
+    static void resetLevelStateForTests();
 
     // -- remote configuration refresh (VEMUManagerRemote.cpp)
     static constexpr const char* REMOTE_GBCONFIG_PATH = "/appserver/index.php/GetGBConfig";

@@ -22,6 +22,9 @@ struct HttpOptions {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     int64_t maxBodyBytes = 4 * 1024 * 1024;
+    // Off: a redirect ends the request as an HTTP error (its 3xx status), so
+    // a caller's check of the address it asked for also holds for the answer.
+    bool followRedirects = true;
 };
 
 enum class HttpOutcome { Pending, Success, HttpError, NetworkError };

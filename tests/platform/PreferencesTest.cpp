@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "tests/platform/TempFolder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes, std::streamoff at = 0) {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    if (!out) out.open(path, std::ios::out | std::ios::binary);
+    out.seekp(at);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t errorLines(const CaptureLogSink& sink) {
+    size_t n = 0;
+    for (const auto& line : sink.lines()) n += line.channel == LogChannel::Error;
+    return n;
+}
+
+struct LoggedStore {
+    Log log;
+    std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
+    LoggedStore() { log.addSink(capture); }
+};
+
+// ------------------------------------------------------------ the contract
+
+struct StoreKind {
+    const char* name;
+    std::function<std::unique_ptr<Preferences>(const std::string& folder, Log& log)> open;
+};
+
+class PreferencesContract : public ::testing::TestWithParam<StoreKind> {
+protected:
+    TempFolder folder;
+    Log log;
+};
+
+TEST_P(PreferencesContract, TypedValuesInOneNameSpace) {
+    auto prefs = GetParam().open(folder.path(), log);
+    std::vector<std::pair<std::string, Preferences::Value>> seen;
+    prefs->setObserver([&](const std::string& key, const Preferences::Value& value) { seen.emplace_back(key, value); });
+
+    EXPECT_EQ(prefs->getString("level"), std::nullopt);
+    EXPECT_EQ(prefs->getInt("level", -1), -1);
+    EXPECT_FALSE(prefs->hasKey("level"));
+
+    prefs->setInt("level", 7);
+    EXPECT_EQ(prefs->getInt("level", -1), 7);
+    EXPECT_EQ(prefs->getString("level"), std::nullopt) << "an int read as a string answers as absent";
+    EXPECT_TRUE(prefs->hasKey("level"));
+
+    prefs->setString("level", "12");
+    EXPECT_EQ(prefs->getString("level"), "12");
+    EXPECT_EQ(prefs->getInt("level", -1), -1) << "a string read as an int answers as absent";
+
+    const std::string text = "{\"a\": \"\xE4\xB8\xAD\xE6\x96\x87\"}\nline two";
+    prefs->setString("gbconfig", text);
+    prefs->setString("empty", "");
+    prefs->setInt("big", INT64_MIN);
+    EXPECT_EQ(prefs->getString("gbconfig"), text);
+    EXPECT_EQ(prefs->getString("empty"), "");
+    EXPECT_EQ(prefs->getInt("big", 0), INT64_MIN);
+
+    prefs->remove("level");
+    prefs->remove("never-written");
+    EXPECT_FALSE(prefs->hasKey("level"));
+    EXPECT_EQ(prefs->getInt("level", 3), 3);
+
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[0], (std::pair<std::string, Preferences::Value>{"level", int64_t{7}}));
+    EXPECT_EQ(seen[1], (std::pair<std::string, Preferences::Value>{"level", std::string("12")}));
+    EXPECT_EQ(seen[5], (std::pair<std::string, Preferences::Value>{"level", std::monostate{}}));
+    EXPECT_EQ(seen[6].first, "never-written");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, PreferencesContract,
+    ::testing::Values(StoreKind{"Memory", [](const std::string&, Log&) -> std::unique_ptr<Preferences> {
+                                    return std::make_unique<MemoryPreferences>();
+                                }},
+                      StoreKind{"Sqlite", [](const std::string& folder, Log& log) {
+                                    return openSqlitePreferences(folder + "/prefs.db", log);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ the file store
+
+TEST(SqlitePreferences, ValuesSurviveReopeningAndTheFolderIsMade) {
+    TempFolder folder;
+    LoggedStore ctx;
+    const std::string path = folder.file("deep/er/prefs.db");
+    {
+        auto prefs = openSqlitePreferences(path, ctx.log);
+        prefs->setInt("appruncount", 3);
+        prefs->setString("adconfig", "{}");
+        prefs->setInt("gone", 1);
+        prefs->remove("gone");
+    }
+    auto prefs = openSqlitePreferences(path, ctx.log);
+    EXPECT_EQ(prefs->getInt("appruncount", -1), 3);
+    EXPECT_EQ(prefs->getString("adconfig"), "{}");
+    EXPECT_FALSE(prefs->hasKey("gone"));
+    EXPECT_TRUE(ctx.capture->lines().empty());
+}
+
+// A child writes a stream of keys and acknowledges each one through a pipe
+// after the write returned; the parent kills it with SIGKILL at a random
+// moment. Every acknowledged write must be in the file, and the file opens.
+TEST(SqlitePreferences, EveryAcknowledgedWriteSurvivesSigkill) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    std::mt19937 rng(std::random_device{}());
+
+    for (int round = 0; round < 5; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            Log quiet;
+            auto prefs = openSqlitePreferences(path, quiet);
+            for (int32_t i = 0;; ++i) {
+                const std::string key = std::to_string(round) + "/" + std::to_string(i);
+                prefs->setInt("int/" + key, i);
+                prefs->setString("text/" + key, "value " + std::to_string(i));
+                if (::write(pipeFds[1], &i, sizeof i) != sizeof i) ::_exit(1);
+            }
+        }
+        ::close(pipeFds[1]);
+
+        const int killAfter = std::uniform_int_distribution<int>(5, 200)(rng);
+        int32_t last = -1;
+        int32_t ack = 0;
+        int acks = 0;
+        while (acks < killAfter && ::read(pipeFds[0], &ack, sizeof ack) == sizeof ack) {
+            last = ack;
+            ++acks;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        ::kill(child, SIGKILL);
+        // Acknowledgements already in the pipe count too.
+        while (::read(pipeFds[0], &ack, sizeof ack) == sizeof ack) last = ack;
+        ::close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+        ASSERT_GE(last, 0);
+
+        LoggedStore ctx;
+        auto prefs = openSqlitePreferences(path, ctx.log);
+        EXPECT_EQ(errorLines(*ctx.capture), 0u) << "round " << round;
+        for (int32_t i = 0; i <= last; ++i) {
+            const std::string key = std::to_string(round) + "/" + std::to_string(i);
+            ASSERT_EQ(prefs->getInt("int/" + key, -1), i) << "round " << round << " write " << i << " of " << last;
+            ASSERT_EQ(prefs->getString("text/" + key), "value " + std::to_string(i)) << "round " << round;
+        }
+    }
+    for (const auto& name : filesIn(folder.path())) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
+}
+
+struct DamageCase {
+    const char* name;
+    // Leaves a damaged preferences file at `path`.
+    std::function<void(const std::string& path)> damage;
+};
+
+class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedFile, IsMovedAsideWithOneErrorLineAndAFreshStoreWorks) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    GetParam().damage(path);
+    const std::string damagedBytes = readBytes(path);
+
+    LoggedStore ctx;
+    {
+        auto prefs = openSqlitePreferences(path, ctx.log);
+        ASSERT_EQ(errorLines(*ctx.capture), 1u);
+        EXPECT_TRUE(ctx.capture->contains(path));
+        EXPECT_FALSE(prefs->hasKey("level")) << "the fresh store starts empty";
+        prefs->setInt("level", 4);
+    }
+
+    std::string moved;
+    for (const auto& name : filesIn(folder.path()))
+        if (name.rfind("prefs.db.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos) moved = name;
+    ASSERT_FALSE(moved.empty()) << "no prefs.db.corrupt-<timestamp> beside the store";
+    EXPECT_EQ(readBytes(folder.file(moved)), damagedBytes) << "the damaged file is kept as it was";
+
+    LoggedStore again;
+    auto prefs = openSqlitePreferences(path, again.log);
+    EXPECT_EQ(prefs->getInt("level", -1), 4) << "the fresh store is a file, not memory";
+    EXPECT_TRUE(again.capture->lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, DamagedFile,
+    ::testing::Values(
+        DamageCase{"GarbageBytes",
+                   [](const std::string& path) {
+                       std::mt19937 rng(7);
+                       std::string garbage(4096, '\0');
+                       for (auto& c : garbage) c = static_cast<char>(rng());
+                       writeBytes(path, garbage);
+                   }},
+        DamageCase{"DamagedPages",
+                   [](const std::string& path) {
+                       Log quiet;
+                       {
+                           auto prefs = openSqlitePreferences(path, quiet);
+                           for (int i = 0; i < 300; ++i)
+                               prefs->setString("key" + std::to_string(i), std::string(100, 'x'));
+                       }
+                       // Page 2 onwards: the table's pages, header intact.
+                       writeBytes(path, std::string(4096, '\x5a'), 4096);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnopenableCase {
+    const char* name;
+    std::function<std::string(const TempFolder& folder)> makePath;  // returns the store path
+};
+
+class UnopenableFile : public ::testing::TestWithParam<UnopenableCase> {};
+
+TEST_P(UnopenableFile, RunsOnMemoryWithOneErrorLineAndLeavesTheFileAlone) {
+    TempFolder folder;
+    const std::string path = GetParam().makePath(folder);
+    const auto before = filesIn(folder.path());
+
+    LoggedStore ctx;
+    auto prefs = openSqlitePreferences(path, ctx.log);
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(errorLines(*ctx.capture), 1u);
+    prefs->setString("gbconfig", "{}");
+    EXPECT_EQ(prefs->getString("gbconfig"), "{}");
+    EXPECT_EQ(filesIn(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, UnopenableFile,
+                         ::testing::Values(UnopenableCase{"PathIsAFolder",
+                                                          [](const TempFolder& folder) {
+                                                              fs::create_directory(folder.file("prefs.db"));
+                                                              return folder.file("prefs.db");
+                                                          }},
+                                           UnopenableCase{"ParentIsAFile",
+                                                          [](const TempFolder& folder) {
+                                                              writeBytes(folder.file("data"), "not a folder");
+                                                              return folder.file("data/prefs.db");
+                                                          }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another connection holds the write lock for a while.
+struct LockHolder {
+    sqlite3* db = nullptr;
+    std::thread releaser;
+    LockHolder(const std::string& path, std::chrono::milliseconds hold) {
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO preferences VALUES ('other', 1)", nullptr, nullptr, nullptr);
+        releaser = std::thread([this, hold] {
+            std::this_thread::sleep_for(hold);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    }
+    ~LockHolder() {
+        releaser.join();
+        sqlite3_close(db);
+    }
+};
+
+TEST(SqlitePreferences, ABusyFileIsWaitedFor) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    LoggedStore ctx;
+    auto prefs = openSqlitePreferences(path, ctx.log);
+    {
+        LockHolder holder(path, std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        prefs->setInt("level", 5);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << "did not wait";
+    }
+    EXPECT_EQ(prefs->getInt("level", -1), 5);
+    EXPECT_EQ(prefs->getInt("other", -1), 1);
+    EXPECT_TRUE(ctx.capture->lines().empty());
+}
+
+TEST(SqlitePreferences, ALockHeldPastTheTimeoutCostsOneErrorLineNotACrash) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    LoggedStore ctx;
+    auto prefs = openSqlitePreferences(path, ctx.log, SqlitePreferencesOptions{50});
+    {
+        LockHolder holder(path, std::chrono::milliseconds(300));
+        prefs->setInt("level", 5);
+        EXPECT_EQ(errorLines(*ctx.capture), 1u);
+        EXPECT_TRUE(ctx.capture->contains("\"level\""));
+    }
+    prefs->setInt("level", 6);
+    EXPECT_EQ(prefs->getInt("level", -1), 6) << "the store works again once the lock is gone";
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,407 @@
+#include "frontend/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Camera.h"
+#include "frontend/GlApi.h"
+#include "frontend/Meshes.h"
+
+namespace frontend {
+
+namespace {
+
+using engine::Vec3;
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vLight;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vLight = uLightViewProjection * world;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform vec3 uToLight;
+uniform vec3 uEye;
+uniform int uShadows;
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+
+float lightVisible(vec3 n) {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.z > 1.0 || p.x < 0.0 || p.y < 0.0 || p.x > 1.0 || p.y > 1.0) return 1.0;
+    float slope = 1.0 - max(dot(n, uToLight), 0.0);
+    float bias = 0.0008 + 0.0025 * slope;
+    float sum = 0.0;
+    for (int x = -2; x <= 2; ++x)
+        for (int y = -2; y <= 2; ++y)
+            sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+    return sum / 25.0;
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 toEye = normalize(uEye - vWorld);
+    // Both sides of a face are lit as the side that faces the viewer.
+    if (dot(n, toEye) < 0.0) n = -n;
+    float visible = lightVisible(n);
+    float diffuse = max(dot(n, uToLight), 0.0) * visible;
+    vec3 ambient = mix(vec3(0.32, 0.30, 0.28), vec3(0.52, 0.56, 0.64), 0.5 + 0.5 * n.y);
+    vec3 halfway = normalize(uToLight + toEye);
+    float specular = pow(max(dot(n, halfway), 0.0), 48.0) * 0.22 * visible;
+    vec3 color = uColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.72 * diffuse)) + vec3(specular);
+    fragColor = vec4(color, uColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
+)";
+
+const char* kFlatFragment = R"(#version 330 core
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+unsigned compile(GLenum kind, const char* source, std::string& error) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string("shader: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+unsigned link(const char* vertex, const char* fragment, std::string& error) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("program: ") + log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+void setMat4(unsigned program, const char* name, const Mat4& m) {
+    glUniformMatrix4fv(uniform(program, name), 1, GL_FALSE, m.m);
+}
+
+void setColor(unsigned program, const engine::Color& c) { glUniform4f(uniform(program, "uColor"), c.r, c.g, c.b, c.a); }
+
+int meshIndex(engine::Mesh mesh) { return static_cast<int>(mesh); }
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+    for (GpuMesh& m : m_meshes) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ebo) glDeleteBuffers(1, &m.ebo);
+    }
+    if (m_lineVao) glDeleteVertexArrays(1, &m_lineVao);
+    if (m_lineVbo) glDeleteBuffers(1, &m_lineVbo);
+    if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
+    if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
+    for (unsigned p : {m_litProgram, m_depthProgram, m_flatProgram})
+        if (p) glDeleteProgram(p);
+}
+
+bool SceneRenderer::init(std::string& error) {
+    m_litProgram = link(kLitVertex, kLitFragment, error);
+    if (!m_litProgram) return false;
+    m_depthProgram = link(kDepthVertex, kDepthFragment, error);
+    if (!m_depthProgram) return false;
+    m_flatProgram = link(kFlatVertex, kFlatFragment, error);
+    if (!m_flatProgram) return false;
+
+    for (engine::Mesh kind : {engine::Mesh::Cube, engine::Mesh::Sphere, engine::Mesh::Plane, engine::Mesh::Cylinder}) {
+        const MeshData data = makeMesh(kind);
+        GpuMesh& m = m_meshes[meshIndex(kind)];
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &m.ebo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        m.indexCount = static_cast<int>(data.indices.size());
+    }
+
+    glGenVertexArrays(1, &m_lineVao);
+    glBindVertexArray(m_lineVao);
+    glGenBuffers(1, &m_lineVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+
+    glGenTextures(1, &m_shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowSize, m_shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &m_shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        // Still drawable, only without shadows.
+        glDeleteFramebuffers(1, &m_shadowFbo);
+        m_shadowFbo = 0;
+    }
+    return true;
+}
+
+void SceneRenderer::collect(const engine::World& world, const Vec3& eye) {
+    m_items.clear();
+    for (engine::GameObject* object : world.objects()) {
+        if (!object->activeInHierarchy()) continue;
+        for (const engine::MeshRenderer* renderer : object->getComponents<engine::MeshRenderer>()) {
+            if (!renderer->enabled()) continue;
+            Item item{modelMatrix(object->transform()), renderer->materialColor(), renderer->mesh,
+                      renderer->castShadows, Vec3::distance(eye, object->transform().position())};
+            m_items.push_back(item);
+        }
+    }
+}
+
+SceneRenderer::Lighting SceneRenderer::shadowPass() {
+    Lighting lighting;
+    // Sunlight from high up, behind and left of a camera that looks along +z.
+    lighting.toLight = Vec3{-0.45f, 1.0f, -0.6f}.normalized();
+    if (!m_shadowFbo || m_items.empty()) return lighting;
+
+    // Fit the light's box around everything drawn, but never so wide that
+    // the shadow map's texels grow coarse: a huge floor is only shadowed near
+    // the middle of the scene.
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const Item& item : m_items) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 local{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
+            const Vec3 p = item.model.transformPoint(local);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+    const Vec3 centre = (lo + hi) * 0.5f;
+    const float radius = std::clamp(Vec3::distance(lo, hi) * 0.5f, 1.0f, 40.0f);
+    const Vec3 forward = -lighting.toLight;
+    const Vec3 right = Vec3::cross(Vec3::up(), forward).normalized();
+    const Vec3 up = Vec3::cross(forward, right);
+    const Mat4 view = viewFromBasis(centre - forward * (radius * 2.0f), right, up, forward);
+    lighting.lightViewProjection = orthographic(-radius, radius, -radius, radius, 0.1f, radius * 4.0f) * view;
+    lighting.shadows = true;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+    glViewport(0, 0, m_shadowSize, m_shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(m_depthProgram);
+    setMat4(m_depthProgram, "uLightViewProjection", lighting.lightViewProjection);
+    for (const Item& item : m_items) {
+        if (!item.castShadows || item.color.a < 0.5f) continue;
+        const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
+        setMat4(m_depthProgram, "uModel", item.model);
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return lighting;
+}
+
+void SceneRenderer::drawItems(const Mat4& viewProjection, const Vec3& eye, const Lighting& lighting) {
+    glUseProgram(m_litProgram);
+    setMat4(m_litProgram, "uViewProjection", viewProjection);
+    setMat4(m_litProgram, "uLightViewProjection", lighting.lightViewProjection);
+    glUniform3f(uniform(m_litProgram, "uToLight"), lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
+    glUniform3f(uniform(m_litProgram, "uEye"), eye.x, eye.y, eye.z);
+    glUniform1i(uniform(m_litProgram, "uShadows"), lighting.shadows ? 1 : 0);
+    glUniform1f(uniform(m_litProgram, "uShadowTexel"), 1.0f / static_cast<float>(m_shadowSize));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+    glUniform1i(uniform(m_litProgram, "uShadowMap"), 0);
+
+    auto drawOne = [&](const Item& item) {
+        float normals[9];
+        normalMatrix(item.model, normals);
+        setMat4(m_litProgram, "uModel", item.model);
+        glUniformMatrix3fv(uniform(m_litProgram, "uNormalMatrix"), 1, GL_FALSE, normals);
+        setColor(m_litProgram, item.color);
+        const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    };
+
+    std::vector<const Item*> translucent;
+    glDisable(GL_BLEND);
+    for (const Item& item : m_items) {
+        if (item.color.a < 0.999f)
+            translucent.push_back(&item);
+        else
+            drawOne(item);
+    }
+    if (translucent.empty()) return;
+    std::sort(translucent.begin(), translucent.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Item* item : translucent) drawOne(*item);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera) {
+    const Vec3 eye = camera.transform().position();
+    const Vec3 camRight = camera.transform().right(), camUp = camera.transform().up();
+    glUseProgram(m_flatProgram);
+    setMat4(m_flatProgram, "uViewProjection", viewProjection);
+    glBindVertexArray(m_lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Lines draw over what they lie on (the floor) without z-fighting.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+
+    auto push = [&](const Vec3& p) { m_lineVertices.insert(m_lineVertices.end(), {p.x, p.y, p.z}); };
+    for (engine::LineRenderer* line : world.findComponents<engine::LineRenderer>()) {
+        if (!line->enabled() || line->positionCount() < 2) continue;
+        const std::vector<Vec3>& points = line->positions();
+        const float half = std::max(line->width, 0.0f) * 0.5f;
+        m_lineVertices.clear();
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const Vec3 a = points[i], b = points[i + 1];
+            const Vec3 along = b - a;
+            if (along.lengthSquared() < 1e-12f) continue;
+            // The ribbon's width lies across the segment and across the view.
+            Vec3 side = Vec3::cross(along, eye - (a + b) * 0.5f).normalized();
+            if (side.lengthSquared() < 0.5f) side = camRight;
+            side *= half;
+            for (const Vec3& p : {a - side, a + side, b + side, a - side, b + side, b - side}) push(p);
+        }
+        // Round joints, so that a bounce shows no notch.
+        const int fan = 12;
+        for (size_t i = 1; i + 1 < points.size(); ++i) {
+            for (int k = 0; k < fan; ++k) {
+                const float a0 = 2 * engine::kPi * static_cast<float>(k) / fan;
+                const float a1 = 2 * engine::kPi * static_cast<float>(k + 1) / fan;
+                push(points[i]);
+                push(points[i] + (camRight * std::cos(a0) + camUp * std::sin(a0)) * half);
+                push(points[i] + (camRight * std::cos(a1) + camUp * std::sin(a1)) * half);
+            }
+        }
+        if (m_lineVertices.empty()) continue;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_lineVertices.size() * sizeof(float)),
+                     m_lineVertices.data(), GL_STREAM_DRAW);
+        setColor(m_flatProgram, line->color);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_lineVertices.size() / 3));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void SceneRenderer::draw(const engine::World& world, int width, int height) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    const engine::Camera* camera = world.mainCamera();
+    const engine::Color bg = camera ? camera->background : engine::Color{0.1f, 0.1f, 0.12f, 1};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera || width <= 0 || height <= 0) return;
+
+    const Vec3 eye = camera->transform().position();
+    collect(world, eye);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    const Lighting lighting = shadowPass();
+    glViewport(0, 0, width, height);
+    const Mat4 viewProjection = cameraViewProjection(*camera, width, height);
+    drawItems(viewProjection, eye, lighting);
+    drawLines(world, viewProjection, *camera);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace frontend

@@ -1,0 +1,54 @@
+#pragma once
+// Draws the scene's UI objects (UILayout) with Dear ImGui's draw lists:
+// panels as filled rectangles, buttons as rounded ones with their label,
+// texts in their colour and size (UIText::fontSize x screen height), aligned
+// in their rectangle, shrunk and then wrapped when they do not fit.
+//
+// Font: one TrueType font (the CJK-capable WenQuanYi Micro Hei by default)
+// baked with only the glyphs needed: ImGui's default ranges plus every
+// character of the texts given to loadFont() (the localization tables and
+// the scene files). A text that later shows a character outside the atlas
+// makes prepare() rebuild it once with that character added. Without the
+// font file the ImGui default font (Latin only) is used, with a log line.
+//
+// Lifetime: needs the ImGui context and its OpenGL3 backend; main thread.
+// Call prepare() before ImGui::NewFrame() and draw() between NewFrame() and
+// ImGui::Render().
+#include <set>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "engine/World.h"
+
+namespace frontend {
+
+class UIRenderer {
+public:
+    // Builds the atlas (the backend uploads it with its first frame).
+    void loadFont(const std::string& fontPath, const std::vector<std::string>& texts);
+    // Rebuilds the atlas when a visible text needs a glyph it lacks.
+    void prepare(const engine::World& world);
+    // Drawable of width x height pixels; `pixelsPerPoint` converts them to
+    // ImGui's coordinates (window points). `pressedButton` is drawn pressed.
+    void draw(const engine::World& world, int width, int height, float pixelsPerPoint,
+              const engine::GameObject* pressedButton);
+
+    // Characters the atlas was asked for (for tests and the log).
+    size_t requestedGlyphCount() const { return m_requested.size(); }
+    ImFont* font() const { return m_font; }
+
+private:
+    void build();
+    void addText(const std::string& utf8);
+
+    std::string m_fontPath;
+    std::set<ImWchar> m_requested;
+    std::set<ImWchar> m_unavailable;  // asked for and not in the font: never rebuilt for again
+    ImVector<ImWchar> m_ranges;
+    ImFont* m_font = nullptr;
+    bool m_uploaded = false;
+};
+
+}  // namespace frontend

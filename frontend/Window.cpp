@@ -1,0 +1,281 @@
+#include "frontend/Window.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "engine/Time.h"
+#include "frontend/GlApi.h"
+#include "frontend/PointerInput.h"
+#include "frontend/SceneRenderer.h"
+#include "frontend/Screenshot.h"
+#include "frontend/SoundPlayer.h"
+#include "frontend/UIRenderer.h"
+#include "platform/Services.h"
+
+namespace frontend {
+
+namespace {
+
+platform::Log& log() { return platform::Services::log(); }
+
+// Every text the UI may show: the string tables and the scene files (whose
+// labels the game replaces with table texts). Read whole; the JSON syntax
+// around them only adds ASCII, which the default ranges hold anyway.
+std::vector<std::string> uiTexts(const std::string& assetsDir) {
+    std::vector<std::string> texts;
+    namespace fs = std::filesystem;
+    for (const char* folder : {"resources/localizations", "scenes"}) {
+        std::error_code ec;
+        const fs::path dir = fs::path(assetsDir) / folder;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            texts.push_back(text.str());
+        }
+    }
+    return texts;
+}
+
+struct Drawable {
+    int width = 0, height = 0;           // pixels
+    float pixelsPerPoint = 1.0f;         // drawable pixels per window point
+    int windowWidth = 0, windowHeight = 0;
+};
+
+Drawable measure(SDL_Window* window) {
+    Drawable d;
+    SDL_GL_GetDrawableSize(window, &d.width, &d.height);
+    SDL_GetWindowSize(window, &d.windowWidth, &d.windowHeight);
+    d.pixelsPerPoint = d.windowWidth > 0 ? static_cast<float>(d.width) / static_cast<float>(d.windowWidth) : 1.0f;
+    return d;
+}
+
+// Owns SDL's video subsystem, the window, its GL context and ImGui.
+class Session {
+public:
+    ~Session() {
+        if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
+        if (m_imguiSdl) ImGui_ImplSDL2_Shutdown();
+        if (m_imgui) ImGui::DestroyContext();
+        if (m_context) SDL_GL_DeleteContext(m_context);
+        if (m_window) SDL_DestroyWindow(m_window);
+        if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    bool open(const WindowOptions& options) {
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            log().error(std::string("frontend: cannot start SDL video: ") + SDL_GetError());
+            return false;
+        }
+        m_video = true;
+        // Multisampling where the display offers it, else plain.
+        for (int samples : {4, 0}) {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+            m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        options.width, options.height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (m_window) m_context = SDL_GL_CreateContext(m_window);
+            if (m_context) break;
+            if (m_window) SDL_DestroyWindow(m_window);
+            m_window = nullptr;
+        }
+        if (!m_context) {
+            log().error(std::string("frontend: cannot open an OpenGL 3.3 window: ") + SDL_GetError());
+            return false;
+        }
+        SDL_GL_MakeCurrent(m_window, m_context);
+        if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+        if (!options.vsync) SDL_GL_SetSwapInterval(0);
+        m_vsync = SDL_GL_GetSwapInterval() != 0;
+
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        m_imgui = true;
+        ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the program
+        m_imguiSdl = ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
+        m_imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!m_imguiSdl || !m_imguiGl) {
+            log().error("frontend: cannot start the ImGui backends");
+            return false;
+        }
+        const Drawable d = measure(m_window);
+        log().ordinary("frontend: window " + std::to_string(d.width) + "x" + std::to_string(d.height) + ", " +
+                       reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + (m_vsync ? ", vsync" : ""));
+        return true;
+    }
+
+    SDL_Window* window() const { return m_window; }
+    bool vsync() const { return m_vsync; }
+
+private:
+    bool m_video = false;
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    bool m_imgui = false, m_imguiSdl = false, m_imguiGl = false;
+    bool m_vsync = false;
+};
+
+bool isBackKey(const SDL_KeyboardEvent& key) {
+    return key.repeat == 0 &&
+           (key.keysym.scancode == SDL_SCANCODE_ESCAPE || key.keysym.scancode == SDL_SCANCODE_AC_BACK);
+}
+
+// One SDL event into the world's input; false when the window is to close.
+bool feed(const SDL_Event& event, const Drawable& d, engine::World& world, PointerInput& pointer, bool user) {
+    auto fromWindow = [&](int x, int y) {
+        return engine::Vec2{static_cast<float>(x) * d.pixelsPerPoint,
+                            static_cast<float>(d.windowHeight - y) * d.pixelsPerPoint};
+    };
+    auto fromTouch = [&](float x, float y) {
+        return engine::Vec2{x * static_cast<float>(d.width), (1.0f - y) * static_cast<float>(d.height)};
+    };
+    using Source = PointerInput::Source;
+    switch (event.type) {
+        case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.cancel(world);
+            return true;
+        default: break;
+    }
+    if (!user) return true;
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            if (isBackKey(event.key)) world.input().pressBackKey();
+            break;
+        // Touches also arrive as synthesized mouse events (which ==
+        // SDL_TOUCH_MOUSEID); the finger events are the ones used.
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                pointer.press(world, fromWindow(event.button.x, event.button.y), Source::Mouse);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                pointer.release(world, fromWindow(event.button.x, event.button.y), Source::Mouse);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID)
+                pointer.move(world, fromWindow(event.motion.x, event.motion.y), Source::Mouse);
+            break;
+        case SDL_FINGERDOWN:
+            pointer.press(world, fromTouch(event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+            break;
+        case SDL_FINGERMOTION:
+            pointer.move(world, fromTouch(event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+            break;
+        case SDL_FINGERUP:
+            pointer.release(world, fromTouch(event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+            break;
+        default: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runWindowed(FrameDriver& driver, const WindowOptions& options) {
+    Session session;
+    if (!session.open(options)) return 1;
+    engine::World& world = driver.world();
+
+    SceneRenderer scene;
+    std::string error;
+    if (!scene.init(error)) {
+        log().error("frontend: cannot set up drawing: " + error);
+        return 1;
+    }
+    UIRenderer ui;
+    ui.loadFont(options.fontPath, uiTexts(options.assetsDir));
+
+    SoundPlayer sound(options.assetsDir + "/sounds");
+    if (options.sound)
+        sound.open();
+    else
+        log().ordinary("frontend: sound off, the game runs silent");
+    world.addObserver(&sound);
+    struct Detach {
+        engine::World& world;
+        SoundPlayer& sound;
+        ~Detach() { world.removeObserver(&sound); }
+    } detach{world, sound};
+
+    PointerInput pointer;
+    const uint64_t ticksPerSecond = SDL_GetPerformanceFrequency();
+    uint64_t last = SDL_GetPerformanceCounter();
+    // Without vsync (a virtual display, a driver that refuses it) frames are
+    // paced by sleeping, except when only the picture at the end matters.
+    const bool pace = !session.vsync() && options.screenshotPath.empty();
+    long frame = 0;
+    bool running = true;
+    int status = 0;
+    while (running) {
+        Drawable d = measure(session.window());
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (!feed(event, d, world, pointer, driver.acceptsUserInput())) running = false;
+        }
+        if (!running) break;
+        d = measure(session.window());
+        world.screen() = {d.width, d.height};
+
+        const uint64_t now = SDL_GetPerformanceCounter();
+        float seconds = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(ticksPerSecond));
+        last = now;
+        if (options.fixedFrameSeconds > 0) seconds = options.fixedFrameSeconds;
+        seconds = std::min(seconds, engine::Time::kMaxDeltaTime);
+        if (!driver.frame(seconds)) running = false;
+
+        ui.prepare(world);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        scene.draw(world, d.width, d.height);
+        ui.draw(world, d.width, d.height, d.pixelsPerPoint, pointer.pressedButton());
+        ImGui::Render();
+        glViewport(0, 0, d.width, d.height);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+        ++frame;
+        const bool lastFrame = !running || (options.frames > 0 && frame >= options.frames);
+        if (lastFrame && !options.screenshotPath.empty()) {
+            if (writeScreenshot(options.screenshotPath, d.width, d.height, error)) {
+                log().ordinary("frontend: screenshot " + options.screenshotPath + " after " + std::to_string(frame) +
+                               " frames");
+            } else {
+                log().error("frontend: screenshot failed: " + error);
+                status = 1;
+            }
+        }
+        SDL_GL_SwapWindow(session.window());
+        if (lastFrame) break;
+        if (pace) {
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(ticksPerSecond);
+            if (spent < 1.0 / 60.0) SDL_Delay(static_cast<Uint32>((1.0 / 60.0 - spent) * 1000.0));
+        }
+    }
+    return status;
+}
+
+}  // namespace frontend

@@ -6,13 +6,17 @@ function(dom_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# dom_add_layer(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [DEFINITIONS <defs...>])
+# dom_add_layer(<name> [NO_RECURSE] [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [DEFINITIONS <defs...>])
 # One static library per layer, from every .cpp under the current folder,
 # named dom_<name> with the alias dom::<name>. Include paths are rooted at
 # the repository, so code includes "engine/GameObject.h" and the like.
 function(dom_add_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;DEFINITIONS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "NO_RECURSE" "" "DEPS;PRIVATE_DEPS;DEFINITIONS" ${ARGN})
+  if(ARG_NO_RECURSE)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(dom_${name} STATIC ${sources})
     target_include_directories(dom_${name} PUBLIC ${PROJECT_SOURCE_DIR})

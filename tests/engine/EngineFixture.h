@@ -70,8 +70,8 @@ protected:
     }
 
     platform::ScopedServices services;
+    std::vector<std::string> journal;  // before the world: its destructor still records
     engine::World world;
-    std::vector<std::string> journal;
     std::filesystem::path dir;
 };
 

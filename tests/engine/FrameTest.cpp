@@ -77,10 +77,11 @@ TEST_F(EngineTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
         addRecorder(world.createObject("Late"), "late");
     };
     world.frame(0.016f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"s.awake", "s.start", "s.update", "late.awake"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"s.start", "s.update"}));
     journal.clear();
     world.frame(0.016f);
-    EXPECT_EQ(journal, (std::vector<std::string>{"s.update", "late.start", "late.update"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"late.start", "s.update", "late.update"}))
+        << "every pending start runs before the frame's updates";
 }
 
 TEST_F(EngineTest, DestroyNowAndAtEndOfFrame) {

@@ -72,6 +72,8 @@ platform::HttpOptions VEMURemoteRequest::defaultOptions() {
     options.connectTimeoutMs = 10000;
     options.totalTimeoutMs = 30000;
     options.maxBodyBytes = 1024 * 1024;
+    // A redirect could lead a checked https address to plain http elsewhere.
+    options.followRedirects = false;
     return options;
 }
 

@@ -26,8 +26,9 @@
 
 class VEMURemoteRequest {
 public:
-    // Connect 10 s, total 30 s, reply bodies up to 1 MiB: configuration
-    // documents are a few kilobytes.
+    // Connect 10 s, total 30 s, reply bodies up to 1 MiB (configuration
+    // documents are a few kilobytes), redirects not followed (a 3xx answer is
+    // an HTTP error), so the address check above holds for every answer.
     static platform::HttpOptions defaultOptions();
     // The options of the next requests (a copy is taken when one starts).
     static platform::HttpOptions& options();

@@ -1,0 +1,169 @@
+#pragma once
+// Fixture of the SDK core tests: doubles for every platform service the SDK
+// uses (captured log, memory preferences, a fresh assets and data folder, a
+// recording native bridge, a device with settable facts, a manual clock),
+// the real curl client for loopback servers, and a clean SDK state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "engine/World.h"
+#include "platform/Services.h"
+#include "sdk/VEMUTestReset.h"
+
+namespace sdktest {
+
+class FakeDevice : public platform::Device {
+public:
+    std::string id = "device-1234";
+    std::string app = "com.example.app";
+    std::string version = "1.2.3";
+    std::string language = "English";
+    std::vector<std::string> openedUrls;
+    bool quitAsked = false;
+
+    std::string deviceId() const override { return id; }
+    std::string appId() const override { return app; }
+    std::string appVersion() const override { return version; }
+    std::string systemLanguage() const override { return language; }
+    std::string platformName() const override { return "Linux"; }
+    int screenWidth() const override { return 1280; }
+    void quit() override { quitAsked = true; }
+    bool quitRequested() const override { return quitAsked; }
+    bool openUrl(const std::string& url) override {
+        openedUrls.push_back(url);
+        return true;
+    }
+};
+
+// An HTTP server on 127.0.0.1 and a free port, serving on its own thread
+// for the life of the object.
+class LoopbackServer {
+public:
+    // One request per connection, so stop() need not wait out a keep-alive.
+    LoopbackServer() { m_server.set_keep_alive_max_count(1); }
+    ~LoopbackServer() { stop(); }
+    httplib::Server& routes() { return m_server; }
+    void start() {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // The socket listens from bind on; wait until stop() can reach the loop.
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void stop() {
+        if (m_thread.joinable()) {
+            m_server.stop();
+            m_thread.join();
+        }
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+class SdkTest : public ::testing::Test {
+protected:
+    SdkTest() : root(makeRoot()), services(makeServices()) { VEMUTestReset::resetAll(); }
+    ~SdkTest() override {
+        VEMUTestReset::resetAll();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    static std::filesystem::path makeRoot() {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        auto dir = std::filesystem::temp_directory_path() / ("sdk-test-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "assets" / "streaming");
+        std::filesystem::create_directories(dir / "assets" / "resources");
+        std::filesystem::create_directories(dir / "data");
+        return dir;
+    }
+
+    std::unique_ptr<platform::ServiceSet> makeServices() {
+        auto set = std::make_unique<platform::ServiceSet>();
+        set->log = std::make_unique<platform::Log>();
+        set->log->addSink(capture);
+        auto prefsPtr = std::make_unique<platform::MemoryPreferences>();
+        prefs = prefsPtr.get();
+        set->prefs = std::move(prefsPtr);
+        set->files = std::make_unique<platform::DesktopFiles>((root / "assets").string(), (root / "data").string());
+        set->http = platform::makeCurlHttpClient();
+        auto devicePtr = std::make_unique<FakeDevice>();
+        device = devicePtr.get();
+        set->device = std::move(devicePtr);
+        auto clockPtr = std::make_unique<platform::ManualClock>(platform::ticksFromLocal(2026, 1, 1, 12, 0, 0));
+        clock = clockPtr.get();
+        set->clock = std::move(clockPtr);
+        auto nativePtr = std::make_unique<platform::RecordingNativeBridge>();
+        native = nativePtr.get();
+        set->native = std::move(nativePtr);
+        return set;
+    }
+
+    void writeFile(const std::filesystem::path& path, const std::string& text) {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // A packaged resource, e.g. ("localizations/string.txt", "...").
+    void writeResource(const std::string& relative, const std::string& text) {
+        writeFile(root / "assets" / "resources" / relative, text);
+    }
+    void writeStreaming(const std::string& relative, const std::string& text) {
+        writeFile(root / "assets" / "streaming" / relative, text);
+    }
+
+    std::vector<platform::CaptureLogSink::Line> lines() const { return capture->lines(); }
+    std::vector<std::string> texts() const { return capture->texts(); }
+    // Lines on one channel.
+    std::vector<std::string> texts(platform::LogChannel channel) const {
+        std::vector<std::string> out;
+        for (const auto& line : capture->lines())
+            if (line.channel == channel) out.push_back(line.text);
+        return out;
+    }
+
+    // Runs frames until no sequence is left (or about 10 s of frames).
+    void runSequences(engine::World& world) {
+        for (int i = 0; i < 2000 && world.sequences().running() > 0; ++i) {
+            world.frame(0.016f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::filesystem::path root;
+    std::shared_ptr<platform::CaptureLogSink> capture = std::make_shared<platform::CaptureLogSink>();
+    platform::MemoryPreferences* prefs = nullptr;
+    FakeDevice* device = nullptr;
+    platform::ManualClock* clock = nullptr;
+    platform::RecordingNativeBridge* native = nullptr;
+    platform::ScopedServices services;
+};
+
+// A native argument as text for comparisons: "null", a string, or "#<int>".
+inline std::string argText(const platform::NativeArg& arg) {
+    if (std::holds_alternative<std::monostate>(arg)) return "null";
+    if (const auto* s = std::get_if<std::string>(&arg)) return *s;
+    return "#" + std::to_string(std::get<int32_t>(arg));
+}
+inline std::vector<std::string> argTexts(const std::vector<platform::NativeArg>& args) {
+    std::vector<std::string> out;
+    for (const auto& a : args) out.push_back(argText(a));
+    return out;
+}
+
+}  // namespace sdktest

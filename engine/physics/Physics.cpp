@@ -1,0 +1,815 @@
+#include "engine/physics/Physics.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace {
+
+// Broadphase groups. Static and kinematic colliders never pair with each
+// other; triggers pair with bodies that have a Rigidbody.
+constexpr int kGroupDynamic = btBroadphaseProxy::DefaultFilter;
+constexpr int kGroupStatic = btBroadphaseProxy::StaticFilter;
+constexpr int kGroupKinematic = btBroadphaseProxy::KinematicFilter;
+constexpr int kGroupTrigger = btBroadphaseProxy::SensorTrigger;
+
+// A touching pair stays touching while its closest points are at most this
+// far apart, so a body resting on another does not start a new contact each
+// time the solver lets it hover by a fraction of a millimetre.
+constexpr float kContactHold = 0.005f;
+// A ray origin this close to a shape's surface counts as on it.
+constexpr float kOnSurface = 1e-3f;
+constexpr float kMaxRayLength = 1e5f;
+constexpr float kMinMass = 1e-4f;
+
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 fromBt(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+Quat fromBt(const btQuaternion& q) { return {float(q.x()), float(q.y()), float(q.z()), float(q.w())}; }
+
+btTransform poseOf(const Transform& t) { return btTransform(bt(t.rotation()), bt(t.position())); }
+
+bool samePose(const btTransform& a, const btTransform& b) {
+    return a.getOrigin() == b.getOrigin() && a.getBasis()[0] == b.getBasis()[0] && a.getBasis()[1] == b.getBasis()[1] &&
+           a.getBasis()[2] == b.getBasis()[2];
+}
+
+btTransform lerpPose(const btTransform& from, const btTransform& to, float t) {
+    btTransform out;
+    out.setOrigin(from.getOrigin().lerp(to.getOrigin(), t));
+    out.setRotation(from.getRotation().slerp(to.getRotation(), t));
+    return out;
+}
+
+float damping(float perSecond) { return 1.0f - std::exp(-std::max(0.0f, perSecond)); }
+
+float maxAbs(const Vec3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+
+// Is the point (in the shape's own space) in or on the shape?
+bool shapeContains(const btCollisionShape& shape, const btVector3& p) {
+    switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+        btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+        return std::fabs(p.x()) <= h.x() + kOnSurface && std::fabs(p.y()) <= h.y() + kOnSurface &&
+               std::fabs(p.z()) <= h.z() + kOnSurface;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+        return p.length() <= static_cast<const btSphereShape&>(shape).getRadius() + kOnSurface;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+        const auto& c = static_cast<const btCapsuleShape&>(shape);
+        int axis = c.getUpAxis();
+        btVector3 q = p;
+        q[axis] = std::clamp(q[axis], -c.getHalfHeight(), c.getHalfHeight());
+        return (p - q).length() <= c.getRadius() + kOnSurface;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+struct Physics::Body {
+    enum Kind { Static, Kinematic, Dynamic, Trigger };
+    Record* record = nullptr;
+    Kind kind = Static;
+    bool moved = false;  // a static collider that has been moved: Bullet sees it as kinematic
+    int group = 0, mask = 0;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<std::unique_ptr<btCollisionShape>> children;
+    std::unique_ptr<btRigidBody> body;
+    btTransform offset = btTransform::getIdentity();  // body pose = object pose * offset
+    btTransform written = btTransform::getIdentity();
+    std::vector<uint32_t> slots;  // one per collider, index = compound child
+    std::vector<Collider*> colliders;
+    std::vector<Collider::ShapeKey> keys;
+    Vec3 scale{1, 1, 1};
+    float friction = 0, restitution = 0;
+    Rigidbody* rigidbody = nullptr;  // dynamic and kinematic bodies
+    float mass = 0, drag = -1, angularDrag = -1;
+    bool useGravity = true, freezeRotation = false, ccd = false, canSleep = true;
+    bool hasTarget = false;
+    btTransform target;
+
+    uint32_t slotAt(int childIndex) const {
+        if (slots.size() == 1 || childIndex < 0) return slots.front();
+        return slots[std::min<size_t>(size_t(childIndex), slots.size() - 1)];
+    }
+    bool contains(const btVector3& worldPoint) const {
+        const btTransform& w = body->getWorldTransform();
+        if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return shapeContains(*shape, w.invXform(worldPoint));
+        const auto& compound = static_cast<const btCompoundShape&>(*shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            if (shapeContains(*compound.getChildShape(i), (w * compound.getChildTransform(i)).invXform(worldPoint)))
+                return true;
+        return false;
+    }
+};
+
+struct Physics::Record {
+    std::weak_ptr<GameObject> object;
+    GameObject* raw = nullptr;
+    std::unique_ptr<Body> solid;
+    std::vector<std::unique_ptr<Body>> triggers;
+    bool dirty = true;
+    bool dead = false;
+    uint64_t seenVersion = 0;
+    bool hasSavedVelocity = false;
+    btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
+};
+
+// ---------------------------------------------------------------- set-up
+
+Physics::Physics()
+    : m_config(std::make_unique<btDefaultCollisionConfiguration>()),
+      m_dispatcher(std::make_unique<btCollisionDispatcher>(m_config.get())),
+      m_broadphase(std::make_unique<btDbvtBroadphase>()),
+      m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                                        m_config.get())) {
+    m_world->setGravity(bt(m_gravity));
+    m_world->getSolverInfo().m_numIterations = 10;
+}
+
+Physics::~Physics() {
+    for (auto& record : m_records) destroyBodies(*record);
+}
+
+Physics& Physics::install(World& world) {
+    auto physics = std::make_unique<Physics>();
+    Physics& ref = *physics;
+    world.setPhysics(std::move(physics));
+    ref.adopt(world);
+    return ref;
+}
+
+Physics* Physics::of(const World& world) { return dynamic_cast<Physics*>(world.physics()); }
+
+void Physics::setGravity(const Vec3& g) {
+    m_gravity = g;
+    m_world->setGravity(bt(g));
+    for (auto& record : m_records)
+        if (record->solid && record->solid->kind == Body::Dynamic && !record->solid->useGravity)
+            record->solid->body->setGravity(btVector3(0, 0, 0));
+}
+
+void Physics::adopt(World& world) {
+    if (m_owner == &world) return;
+    m_owner = &world;
+    for (GameObject* object : world.objects())
+        if (object->getComponent<Collider>() || object->getComponent<Rigidbody>()) recordFor(*object).dirty = true;
+}
+
+Physics::Record& Physics::recordFor(GameObject& object) {
+    auto it = m_byObject.find(&object);
+    if (it != m_byObject.end()) {
+        auto held = it->second->object.lock();
+        if (held.get() == &object && !object.isDestroyed()) return *it->second;
+        // A record of an object that is gone, whose memory now holds another.
+        destroyBodies(*it->second);
+        it->second->dead = true;
+        m_recordsDirty = true;
+        m_byObject.erase(it);
+    }
+    auto record = std::make_unique<Record>();
+    record->object = object.sharedFromThis();
+    record->raw = &object;
+    Record& ref = *record;
+    m_records.push_back(std::move(record));
+    m_byObject[&object] = &ref;
+    return ref;
+}
+
+void Physics::objectChanged(GameObject& object) {
+    adopt(object.world());
+    recordFor(object).dirty = true;
+}
+
+void Physics::componentLeaving(Component& component) {
+    auto it = m_byObject.find(&component.gameObject());
+    if (it == m_byObject.end()) return;
+    destroyBodies(*it->second);
+    it->second->dirty = true;
+}
+
+void Physics::clear() {
+    for (auto& record : m_records) {
+        auto object = record->object.lock();
+        if (object && !object->isDestroyed() && object->keptAcrossLoads()) continue;
+        destroyBodies(*record);
+        record->dirty = true;
+    }
+}
+
+// ---------------------------------------------------------------- bodies
+
+void Physics::destroyBodies(Record& record) {
+    auto destroy = [&](std::unique_ptr<Body>& body) {
+        if (!body) return;
+        if (body->kind == Body::Dynamic) {
+            record.hasSavedVelocity = true;
+            record.savedLinear = body->body->getLinearVelocity();
+            record.savedAngular = body->body->getAngularVelocity();
+        }
+        removeFromWorld(*body);
+        if (body->rigidbody) body->rigidbody->m_body = nullptr;
+        forgetSlots(body->slots);
+        for (uint32_t id : body->slots) m_slots.erase(id);
+        body.reset();
+    };
+    destroy(record.solid);
+    for (auto& trigger : record.triggers) destroy(trigger);
+    record.triggers.clear();
+}
+
+void Physics::rebuild(Record& record) {
+    destroyBodies(record);
+    record.dirty = false;
+    auto object = record.object.lock();
+    if (!object || object->isDestroyed()) {
+        record.dead = true;
+        m_recordsDirty = true;
+        return;
+    }
+    std::vector<Collider*> solid, triggers;
+    for (Collider* c : object->getComponents<Collider>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        (c->isTrigger ? triggers : solid).push_back(c);
+    }
+    Rigidbody* rigidbody = object->getComponent<Rigidbody>();
+    if (solid.empty() && triggers.empty() && !rigidbody) {
+        record.dead = true;
+        m_recordsDirty = true;
+        return;
+    }
+    if (!object->activeInHierarchy()) {
+        record.hasSavedVelocity = false;
+        return;
+    }
+    if (!solid.empty()) record.solid = buildBody(record, solid, rigidbody, false);
+    for (Collider* t : triggers) record.triggers.push_back(buildBody(record, {t}, rigidbody, true));
+    record.seenVersion = object->transform().hierarchyVersion();
+    record.hasSavedVelocity = false;
+}
+
+std::unique_ptr<Physics::Body> Physics::buildBody(Record& record, const std::vector<Collider*>& colliders,
+                                                  Rigidbody* rigidbody, bool trigger) {
+    GameObject& object = *record.raw;
+    auto body = std::make_unique<Body>();
+    body->record = &record;
+    body->scale = object.transform().lossyScale();
+    const Vec3& s = body->scale;
+
+    auto makeShape = [&](Collider* c, btVector3& offset) -> std::unique_ptr<btCollisionShape> {
+        Collider::ShapeKey key = c->shapeKey();
+        offset = btVector3(key.center.x * s.x, key.center.y * s.y, key.center.z * s.z);
+        if (key.type == 1) {
+            btVector3 half(std::fabs(key.a.x * s.x) / 2, std::fabs(key.a.y * s.y) / 2, std::fabs(key.a.z * s.z) / 2);
+            half.setMax(btVector3(1e-4f, 1e-4f, 1e-4f));
+            auto box = std::make_unique<btBoxShape>(half);
+            // Bullet rounds a box by its margin inside the given size; keep
+            // thin walls from turning inside out.
+            float margin = std::min(0.04f, 0.5f * float(half[half.minAxis()]));
+            box->setMargin(margin);
+            return box;
+        }
+        if (key.type == 2) return std::make_unique<btSphereShape>(std::max(1e-4f, key.r * maxAbs(s)));
+        int axis = std::clamp(key.axis, 0, 2);
+        float axisScale = std::fabs(axis == 0 ? s.x : axis == 1 ? s.y : s.z);
+        float across = axis == 0 ? std::max(std::fabs(s.y), std::fabs(s.z))
+                       : axis == 1 ? std::max(std::fabs(s.x), std::fabs(s.z))
+                                   : std::max(std::fabs(s.x), std::fabs(s.y));
+        float r = std::max(1e-4f, key.r * across);
+        float cylinder = std::max(0.0f, key.h * axisScale - 2 * r);
+        if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+        if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        return std::make_unique<btCapsuleShape>(r, cylinder);
+    };
+
+    if (colliders.size() == 1) {
+        btVector3 offset;
+        body->shape = makeShape(colliders[0], offset);
+        body->offset = btTransform(btQuaternion::getIdentity(), offset);
+    } else {
+        auto compound = std::make_unique<btCompoundShape>();
+        for (Collider* c : colliders) {
+            btVector3 offset;
+            body->children.push_back(makeShape(c, offset));
+            compound->addChildShape(btTransform(btQuaternion::getIdentity(), offset), body->children.back().get());
+        }
+        body->shape = std::move(compound);
+    }
+
+    if (trigger) body->kind = Body::Trigger;
+    else if (rigidbody) body->kind = rigidbody->isKinematic ? Body::Kinematic : Body::Dynamic;
+    else body->kind = Body::Static;
+
+    float mass = 0;
+    btVector3 inertia(0, 0, 0);
+    if (body->kind == Body::Dynamic) {
+        mass = std::max(kMinMass, rigidbody->mass);
+        body->shape->calculateLocalInertia(mass, inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body->shape.get(), inertia);
+    info.m_startWorldTransform = poseOf(object.transform()) * body->offset;
+    info.m_friction = colliders[0]->friction;
+    info.m_restitution = colliders[0]->restitution;
+    body->body = std::make_unique<btRigidBody>(info);
+    body->written = info.m_startWorldTransform;
+    body->friction = colliders[0]->friction;
+    body->restitution = colliders[0]->restitution;
+    body->body->setUserPointer(body.get());
+
+    switch (body->kind) {
+    case Body::Dynamic:
+        body->group = kGroupDynamic;
+        body->mask = btBroadphaseProxy::AllFilter;
+        break;
+    case Body::Kinematic:
+        body->group = kGroupKinematic;
+        body->mask = kGroupDynamic | kGroupTrigger;
+        break;
+    case Body::Static:
+        body->group = kGroupStatic;
+        body->mask = kGroupDynamic | kGroupTrigger;
+        break;
+    case Body::Trigger:
+        body->group = kGroupTrigger;
+        body->mask = kGroupDynamic | kGroupKinematic | (rigidbody ? kGroupStatic : 0);
+        break;
+    }
+    if (body->kind == Body::Kinematic || body->kind == Body::Trigger) {
+        int flags = body->body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT;
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (body->kind == Body::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        body->body->setCollisionFlags(flags);
+        // Awake for good: a sleeping trigger would miss resting bodies.
+        body->body->forceActivationState(DISABLE_DEACTIVATION);
+    }
+
+    for (Collider* c : colliders) {
+        uint32_t id = m_nextSlot++;
+        body->slots.push_back(id);
+        body->colliders.push_back(c);
+        body->keys.push_back(c->shapeKey());
+        m_slots[id] = SlotInfo{c->sharedFromThis(), object.sharedFromThis(), c, trigger};
+    }
+
+    if (body->kind == Body::Dynamic || body->kind == Body::Kinematic) {
+        body->rigidbody = rigidbody;
+        if (!trigger) rigidbody->m_body = body->body.get();
+    }
+    if (body->kind == Body::Dynamic) {
+        applyBodyParams(*body);
+        if (record.hasSavedVelocity) {
+            body->body->setLinearVelocity(record.savedLinear);
+            body->body->setAngularVelocity(record.savedAngular);
+        } else {
+            body->body->setLinearVelocity(bt(rigidbody->m_pendingVelocity));
+            body->body->setAngularVelocity(bt(rigidbody->m_pendingAngular));
+        }
+    }
+    addToWorld(*body);
+    return body;
+}
+
+void Physics::addToWorld(Body& body) { m_world->addRigidBody(body.body.get(), body.group, body.mask); }
+
+void Physics::removeFromWorld(Body& body) { m_world->removeRigidBody(body.body.get()); }
+
+// Rigidbody and material values that change in place.
+void Physics::applyBodyParams(Body& body) {
+    btRigidBody& b = *body.body;
+    if (body.friction != body.colliders[0]->friction || body.restitution != body.colliders[0]->restitution) {
+        body.friction = body.colliders[0]->friction;
+        body.restitution = body.colliders[0]->restitution;
+        b.setFriction(body.friction);
+        b.setRestitution(body.restitution);
+    }
+    if (body.kind != Body::Dynamic) return;
+    Rigidbody& rb = *body.rigidbody;
+    float mass = std::max(kMinMass, rb.mass);
+    if (mass != body.mass) {
+        // Bullet needs the body out of the world while its mass changes.
+        bool inWorld = b.isInWorld();
+        if (inWorld) m_world->removeRigidBody(&b);
+        btVector3 inertia;
+        body.shape->calculateLocalInertia(mass, inertia);
+        b.setMassProps(mass, inertia);
+        b.updateInertiaTensor();
+        body.mass = mass;
+        if (inWorld) {
+            m_world->addRigidBody(&b, body.group, body.mask);
+            b.activate(true);
+        }
+    }
+    if (rb.useGravity != body.useGravity) {
+        body.useGravity = rb.useGravity;
+        if (rb.useGravity) {
+            b.setFlags(b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            b.setGravity(bt(m_gravity));
+        } else {
+            b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            b.setGravity(btVector3(0, 0, 0));
+        }
+        b.activate(true);
+    }
+    if (rb.drag != body.drag || rb.angularDrag != body.angularDrag) {
+        body.drag = rb.drag;
+        body.angularDrag = rb.angularDrag;
+        b.setDamping(damping(rb.drag), damping(rb.angularDrag));
+    }
+    if (rb.freezeRotation != body.freezeRotation) {
+        body.freezeRotation = rb.freezeRotation;
+        b.setAngularFactor(rb.freezeRotation ? 0.0f : 1.0f);
+        if (rb.freezeRotation) b.setAngularVelocity(btVector3(0, 0, 0));
+    }
+    if (rb.continuousCollision != body.ccd) {
+        body.ccd = rb.continuousCollision;
+        btVector3 lo, hi;
+        body.shape->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 extent = hi - lo;
+        float r = 0.5f * float(extent[extent.minAxis()]);
+        b.setCcdMotionThreshold(body.ccd ? 0.5f * r : 0.0f);
+        b.setCcdSweptSphereRadius(body.ccd ? 0.6f * r : 0.0f);
+    }
+    if (rb.canSleep != body.canSleep) {
+        body.canSleep = rb.canSleep;
+        b.forceActivationState(rb.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+        b.activate(true);
+    }
+}
+
+bool Physics::paramsChanged(Record& record) const {
+    auto differs = [](const Body& body) {
+        for (size_t i = 0; i < body.colliders.size(); ++i)
+            if (!(body.colliders[i]->shapeKey() == body.keys[i])) return true;
+        return false;
+    };
+    if (record.solid) {
+        if (differs(*record.solid)) return true;
+        const Body& s = *record.solid;
+        if (s.rigidbody && s.rigidbody->isKinematic != (s.kind == Body::Kinematic)) return true;
+    }
+    for (auto& t : record.triggers)
+        if (differs(*t)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- sync
+
+void Physics::sync() {
+    if (m_owner == nullptr) return;
+    for (size_t i = 0; i < m_records.size(); ++i) syncRecord(*m_records[i], 0);
+    eraseDeadRecords();
+}
+
+void Physics::eraseDeadRecords() {
+    if (m_recordsDirty) {
+        m_recordsDirty = false;
+        for (auto& record : m_records)
+            if (record->dead) {
+                auto it = m_byObject.find(record->raw);
+                if (it != m_byObject.end() && it->second == record.get()) m_byObject.erase(it);
+            }
+        m_records.erase(std::remove_if(m_records.begin(), m_records.end(), [](auto& r) { return r->dead; }),
+                        m_records.end());
+    }
+}
+
+// remainingSteps > 0: a move of a static or kinematic collider is spread over
+// that many steps; 0: a query wants the colliders where their transforms are.
+void Physics::syncRecord(Record& record, int remainingSteps) {
+    if (record.dead) return;
+    if (record.dirty || paramsChanged(record)) {
+        rebuild(record);
+        return;
+    }
+    if (!record.solid && record.triggers.empty()) return;
+    Transform& transform = record.raw->transform();
+    uint64_t version = transform.hierarchyVersion();
+    if (version != record.seenVersion) {
+        record.seenVersion = version;
+        const Body* any = record.solid ? record.solid.get() : record.triggers.front().get();
+        if (!(transform.lossyScale() == any->scale)) {
+            rebuild(record);
+            return;
+        }
+        btTransform pose = poseOf(transform);
+        auto retarget = [&](Body& body) {
+            if (body.kind == Body::Dynamic) {
+                btTransform p = pose * body.offset;
+                body.body->setWorldTransform(p);
+                body.body->setInterpolationWorldTransform(p);
+                body.body->activate(true);
+                body.written = p;
+                m_world->updateSingleAabb(body.body.get());
+                return;
+            }
+            if (body.kind == Body::Static && !body.moved) {
+                // From now on it moves: Bullet needs it kinematic and awake,
+                // which only takes on re-adding.
+                removeFromWorld(body);
+                body.moved = true;
+                body.body->setCollisionFlags((body.body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                             btCollisionObject::CF_KINEMATIC_OBJECT);
+                body.body->forceActivationState(DISABLE_DEACTIVATION);
+                addToWorld(body);
+            }
+            body.target = pose * body.offset;
+            body.hasTarget = true;
+        };
+        if (record.solid) retarget(*record.solid);
+        for (auto& t : record.triggers) retarget(*t);
+    }
+    auto approach = [&](Body& body) {
+        if (body.kind != Body::Dynamic) applyBodyParams(body);
+        if (!body.hasTarget) return;
+        if (remainingSteps <= 0) {
+            body.body->setWorldTransform(body.target);
+            m_world->updateSingleAabb(body.body.get());
+            return;
+        }
+        // The interpolation transform is where the body ended the last step;
+        // Bullet derives the kinematic velocity from it.
+        btTransform next = remainingSteps == 1
+                               ? body.target
+                               : lerpPose(body.body->getInterpolationWorldTransform(), body.target, 1.0f / remainingSteps);
+        body.body->setWorldTransform(next);
+        if (remainingSteps == 1) body.hasTarget = false;
+    };
+    if (record.solid) {
+        if (record.solid->kind == Body::Dynamic) applyBodyParams(*record.solid);
+        else approach(*record.solid);
+    }
+    for (auto& t : record.triggers) approach(*t);
+}
+
+// ---------------------------------------------------------------- step
+
+void Physics::simulate(World& world, float frameSeconds) {
+    adopt(world);
+    double step = fixedTimeStep;
+    m_accumulator += std::max(0.0f, frameSeconds);
+    // A frame of exactly two steps must not become one and three by rounding.
+    int steps = int(std::floor(m_accumulator / step + 1e-4));
+    if (steps > maxSubSteps) {
+        steps = maxSubSteps;
+        m_accumulator = 0;
+    } else {
+        m_accumulator = std::max(0.0, m_accumulator - steps * step);
+    }
+    if (steps == 0) sync();
+    for (int i = 0; i < steps; ++i) {
+        for (size_t r = 0; r < m_records.size(); ++r) syncRecord(*m_records[r], steps - i);
+        eraseDeadRecords();
+        m_world->stepSimulation(btScalar(step), 0, btScalar(step));
+        ++m_steps;
+        writeBack();
+        collectPairs();
+        deliver();
+    }
+}
+
+void Physics::writeBack() {
+    for (auto& record : m_records) {
+        Body* body = record->solid.get();
+        if (!body || body->kind != Body::Dynamic) continue;
+        const btTransform& w = body->body->getWorldTransform();
+        if (samePose(w, body->written)) continue;
+        body->written = w;
+        btTransform pose = w * body->offset.inverse();
+        Transform& t = record->raw->transform();
+        t.setPosition(fromBt(pose.getOrigin()));
+        t.setRotation(fromBt(pose.getRotation()));
+        record->seenVersion = t.hierarchyVersion();
+        for (auto& trigger : record->triggers) {
+            btTransform p = pose * trigger->offset;
+            trigger->body->setWorldTransform(p);
+            trigger->body->setInterpolationWorldTransform(p);
+            trigger->hasTarget = false;
+        }
+    }
+}
+
+void Physics::collectPairs() {
+    m_contactsNow.clear();
+    m_overlapsNow.clear();
+    auto makeKey = [](uint32_t a, uint32_t b) {
+        return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
+    };
+    int count = m_dispatcher->getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
+        int points = m->getNumContacts();
+        if (points == 0) continue;
+        auto* b0 = static_cast<Body*>(m->getBody0()->getUserPointer());
+        auto* b1 = static_cast<Body*>(m->getBody1()->getUserPointer());
+        if (!b0 || !b1 || b0->record == b1->record) continue;
+        bool trigger = b0->kind == Body::Trigger || b1->kind == Body::Trigger;
+        if (b0->kind == Body::Trigger && b1->kind == Body::Trigger) continue;
+        bool single = b0->slots.size() == 1 && b1->slots.size() == 1;
+        auto push = [&](const btManifoldPoint& p) {
+            uint32_t s0 = b0->slotAt(p.m_index0), s1 = b1->slotAt(p.m_index1);
+            Pair pair;
+            pair.key = makeKey(s0, s1);
+            pair.depth = float(p.getDistance());
+            pair.point = fromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+            // Bullet's normal points from body 1 towards body 0.
+            Vec3 n = fromBt(p.m_normalWorldOnB);
+            pair.normal = s0 < s1 ? n : -n;
+            (trigger ? m_overlapsNow : m_contactsNow).push_back(pair);
+        };
+        if (single) {
+            int deepest = 0;
+            for (int k = 1; k < points; ++k)
+                if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;
+            push(m->getContactPoint(deepest));
+        } else {
+            for (int k = 0; k < points; ++k) push(m->getContactPoint(k));
+        }
+    }
+    // One entry per pair (several manifolds or compound children), the deepest.
+    auto merge = [](std::vector<Pair>& pairs) {
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            return a.key != b.key ? a.key < b.key : a.depth < b.depth;
+        });
+        pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key == b.key; }),
+                    pairs.end());
+    };
+    merge(m_contactsNow);
+    merge(m_overlapsNow);
+    auto touching = [&](const Pair& p) {
+        if (p.depth <= 0) return true;
+        if (p.depth > kContactHold) return false;
+        return std::binary_search(m_contacts.begin(), m_contacts.end(), p);
+    };
+    m_contactsNow.erase(std::remove_if(m_contactsNow.begin(), m_contactsNow.end(), [&](const Pair& p) { return !touching(p); }),
+                        m_contactsNow.end());
+    m_overlapsNow.erase(
+        std::remove_if(m_overlapsNow.begin(), m_overlapsNow.end(), [](const Pair& p) { return p.depth >= 0; }),
+        m_overlapsNow.end());
+
+    m_contactEnters.clear();
+    m_overlapEnters.clear();
+    m_overlapExits.clear();
+    std::set_difference(m_contactsNow.begin(), m_contactsNow.end(), m_contacts.begin(), m_contacts.end(),
+                        std::back_inserter(m_contactEnters));
+    std::set_difference(m_overlapsNow.begin(), m_overlapsNow.end(), m_overlaps.begin(), m_overlaps.end(),
+                        std::back_inserter(m_overlapEnters));
+    std::set_difference(m_overlaps.begin(), m_overlaps.end(), m_overlapsNow.begin(), m_overlapsNow.end(),
+                        std::back_inserter(m_overlapExits));
+    m_contacts.swap(m_contactsNow);
+    m_overlaps.swap(m_overlapsNow);
+}
+
+void Physics::forgetSlots(const std::vector<uint32_t>& ids) {
+    auto uses = [&](const Pair& p) {
+        for (uint32_t id : ids)
+            if (uint32_t(p.key >> 32) == id || uint32_t(p.key) == id) return true;
+        return false;
+    };
+    m_contacts.erase(std::remove_if(m_contacts.begin(), m_contacts.end(), uses), m_contacts.end());
+    m_overlaps.erase(std::remove_if(m_overlaps.begin(), m_overlaps.end(), uses), m_overlaps.end());
+}
+
+const Physics::SlotInfo* Physics::slot(uint32_t id) const {
+    auto it = m_slots.find(id);
+    return it == m_slots.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+struct Party {
+    std::shared_ptr<Component> collider;
+    std::shared_ptr<GameObject> object;
+    bool live() const { return collider && object && !collider->isDestroyed() && !object->isDestroyed(); }
+};
+
+template <class F>
+void toBehaviours(GameObject& object, F&& call) {
+    // Copy: a callback may add or destroy components.
+    auto components = object.components();
+    for (auto& c : components) {
+        if (c->isDestroyed()) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) call(*b);
+        if (object.isDestroyed()) return;
+    }
+}
+
+}  // namespace
+
+void Physics::deliver() {
+    if (m_contactEnters.empty() && m_overlapEnters.empty() && m_overlapExits.empty()) return;
+    // Callbacks may change colliders, which edits these lists: work on copies.
+    std::vector<Pair> contacts = m_contactEnters, enters = m_overlapEnters, exits = m_overlapExits;
+    auto resolve = [&](uint32_t id, Party& out) {
+        const SlotInfo* info = slot(id);
+        if (!info) return false;
+        out.collider = info->collider.lock();
+        out.object = info->object.lock();
+        return out.live();
+    };
+    for (const Pair& p : contacts) {
+        Party low, high;
+        if (!resolve(uint32_t(p.key >> 32), low) || !resolve(uint32_t(p.key), high)) continue;
+        auto* lowCollider = static_cast<Collider*>(low.collider.get());
+        auto* highCollider = static_cast<Collider*>(high.collider.get());
+        Collision forLow{highCollider, high.object.get(), p.point, p.normal};
+        toBehaviours(*low.object, [&](Behaviour& b) { b.onCollisionEnter(forLow); });
+        if (!high.live()) continue;
+        Collision forHigh{lowCollider, low.object.get(), p.point, -p.normal};
+        toBehaviours(*high.object, [&](Behaviour& b) { b.onCollisionEnter(forHigh); });
+    }
+    auto triggerEvents = [&](const std::vector<Pair>& pairs, bool enter) {
+        for (const Pair& p : pairs) {
+            Party a, b;
+            if (!resolve(uint32_t(p.key >> 32), a) || !resolve(uint32_t(p.key), b)) continue;
+            auto* ca = static_cast<Collider*>(a.collider.get());
+            auto* cb = static_cast<Collider*>(b.collider.get());
+            toBehaviours(*a.object, [&](Behaviour& x) { enter ? x.onTriggerEnter(*cb) : x.onTriggerExit(*cb); });
+            if (!b.live() || !a.live()) continue;
+            toBehaviours(*b.object, [&](Behaviour& x) { enter ? x.onTriggerEnter(*ca) : x.onTriggerExit(*ca); });
+        }
+    };
+    triggerEvents(enters, true);
+    triggerEvents(exits, false);
+}
+
+std::vector<Collider*> Physics::overlapping(const Collider& trigger) const {
+    std::vector<Collider*> out;
+    for (const Pair& p : m_overlaps) {
+        const SlotInfo* a = slot(uint32_t(p.key >> 32));
+        const SlotInfo* b = slot(uint32_t(p.key));
+        if (!a || !b) continue;
+        if (a->raw == &trigger) out.push_back(b->raw);
+        else if (b->raw == &trigger) out.push_back(a->raw);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<RaycastHit> Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, int layerMask,
+                                           QueryTriggerInteraction triggers, const Collider* ignore) {
+    sync();
+    Vec3 dir = direction.normalized();
+    if (dir.lengthSquared() == 0 || !(maxDistance > 0)) return std::nullopt;
+    float length = std::min(maxDistance, kMaxRayLength);
+    bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                       (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        Callback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            auto* body = static_cast<const Body*>(object->getUserPointer());
+            if (!body) return false;
+            if (body->kind == Body::Trigger && !hitTriggers) return false;
+            int layer = body->record->raw->layer();
+            if (layer < 0 || layer > 31 || !(layerMask & (1 << layer))) return false;
+            for (Collider* c : body->colliders)
+                if (c == ignore) return false;
+            // The ray starts in or on this collider (inside the ball, on the
+            // mirror it was reflected from): it is not what the ray hits.
+            return !body->contains(m_rayFromWorld);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+            child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
+        bool hitTriggers = false;
+        int layerMask = 0;
+        const Collider* ignore = nullptr;
+        int child = -1;
+    };
+    btVector3 from = bt(origin), to = bt(origin + dir * length);
+    Callback callback(from, to);
+    callback.hitTriggers = hitTriggers;
+    callback.layerMask = layerMask;
+    callback.ignore = ignore;
+    // Bullet's default convex ray test is off by millimetres and degrees;
+    // reflections need the exact one.
+    callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    m_world->rayTest(from, to, callback);
+    if (!callback.hasHit()) return std::nullopt;
+    auto* body = static_cast<const Body*>(callback.m_collisionObject->getUserPointer());
+    RaycastHit hit;
+    hit.point = fromBt(callback.m_hitPointWorld);
+    hit.normal = fromBt(callback.m_hitNormalWorld).normalized();
+    hit.distance = float(callback.m_closestHitFraction) * length;
+    const SlotInfo* info = slot(body->slotAt(body->slots.size() > 1 ? callback.child : -1));
+    hit.collider = info ? info->raw : nullptr;
+    return hit;
+}
+
+}  // namespace engine

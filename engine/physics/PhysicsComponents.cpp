@@ -1,0 +1,45 @@
+#include "engine/physics/PhysicsComponents.h"
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+namespace {
+template <class T>
+void colliderFields(ComponentTypeBuilder<T> type) {
+    // The fields live in the base class; the registry wants them as members of T.
+    type.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger))
+        .field("friction", static_cast<float T::*>(&Collider::friction))
+        .field("restitution", static_cast<float T::*>(&Collider::restitution));
+}
+}  // namespace
+
+void registerPhysicsComponents(ComponentRegistry& registry) {
+    colliderFields(registry.add<BoxCollider>("BoxCollider").field("size", &BoxCollider::size).field("center", &BoxCollider::center));
+    colliderFields(registry.add<SphereCollider>("SphereCollider")
+                       .field("radius", &SphereCollider::radius)
+                       .field("center", &SphereCollider::center));
+    colliderFields(registry.add<CapsuleCollider>("CapsuleCollider")
+                       .field("radius", &CapsuleCollider::radius)
+                       .field("height", &CapsuleCollider::height)
+                       .field("direction", &CapsuleCollider::direction)
+                       .field("center", &CapsuleCollider::center));
+    registry.add<Rigidbody>("Rigidbody")
+        .field("mass", &Rigidbody::mass)
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("isKinematic", &Rigidbody::isKinematic)
+        .field("drag", &Rigidbody::drag)
+        .field("angularDrag", &Rigidbody::angularDrag)
+        .field("freezeRotation", &Rigidbody::freezeRotation)
+        .field("continuousCollision", &Rigidbody::continuousCollision)
+        .field("canSleep", &Rigidbody::canSleep)
+        .setter("velocity", [](Rigidbody& rb, const SceneJson& j, SceneContext& ctx) {
+            Vec3 v;
+            if (!readValue(j, v, ctx)) return false;
+            rb.setVelocity(v);
+            return true;
+        });
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// A rigid body: makes the solid colliders of its object move by physics.
+//
+// Dynamic (the default): gravity, contacts and velocity move it; its transform
+// is written back after every fixed step. Kinematic (isKinematic): moved only
+// by its transform, it pushes dynamic bodies and is pushed by nothing.
+// Setting the object's transform of a dynamic body teleports it.
+//
+// Fields may change at any time (mass while the body moves, too); the change
+// takes effect before the next fixed step or ray cast. velocity() and
+// setVelocity() act on the body at once; setting a velocity wakes a sleeping
+// body. Without a collider on its object there is no body: velocity reads
+// zero and a set velocity is kept for when a collider arrives.
+// Main thread only.
+#include "engine/GameObject.h"
+
+class btRigidBody;
+
+namespace engine {
+
+class Physics;
+
+class Rigidbody : public Component {
+public:
+    float mass = 1.0f;          // kg; values below 1e-4 act as 1e-4
+    bool useGravity = true;
+    bool isKinematic = false;
+    float drag = 0.0f;          // per second: velocity falls by 1 - e^-drag each second
+    float angularDrag = 0.05f;  // the same for the angular velocity
+    bool freezeRotation = false;
+    // Swept collision for fast small bodies (a ball shot at a thin wall).
+    bool continuousCollision = false;
+    // Sleeping stops a body that has rested below 0.8 m/s and 1 rad/s for
+    // 2 s until something touches it; false keeps it awake for good.
+    bool canSleep = true;
+
+    Vec3 velocity() const;
+    void setVelocity(const Vec3& v);
+    Vec3 angularVelocity() const;  // rad/s, world axes
+    void setAngularVelocity(const Vec3& w);
+    bool isSleeping() const;
+    void wakeUp();
+
+protected:
+    void onAttach() override;
+    void onDetach() override;
+    void onActiveChanged(bool activeAndEnabled) override;
+
+private:
+    friend class Physics;
+    btRigidBody* m_body = nullptr;  // set by Physics while the body exists
+    Vec3 m_pendingVelocity{};
+    Vec3 m_pendingAngular{};
+};
+
+}  // namespace engine

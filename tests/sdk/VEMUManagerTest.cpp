@@ -209,3 +209,22 @@ TEST_F(VEMUManagerTest, FeedbackAddressIsAMailAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VEMUManagerTest, ShippedDocumentIsAppliedWithItsPolicyParameters) {
+    std::ifstream in(std::string(DOM_SOURCE_DIR) + "/assets/streaming/gbcfg.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(VEMUManager::readGbConfig(text));
+    EXPECT_FALSE(VEMUUtil::isNullorEmptyString(VEMUManager::m_appname));
+    EXPECT_FALSE(VEMUUtil::isNullorEmptyString(VEMUManager::m_appdesc));
+    EXPECT_FALSE(VEMUUtil::isNullorEmptyString(VEMUManager::channel()));
+    EXPECT_FALSE(VEMUManager::ifDebug());
+    for (const char* suffix : {"lowerlevel", "levelinterval", "levelcoolingtime"}) {
+        VEMUString value = VEMUManager::getGBConfigString(std::string("advertparam_levelend_it_") + suffix);
+        ASSERT_TRUE(value.has_value()) << suffix;
+        EXPECT_EQ(value->find_first_not_of("0123456789"), std::string::npos) << suffix << ": " << *value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The process's three simulated ad networks, their presenter and settings.
+//
+// Settings file ("ad_networks.json" in the data folder; docs/ads.md):
+//   { "TopOn": {<network settings>}, "Admob": {...}, "Unity": {...},
+//     "presenter": {"displaySeconds": 0.5, "clickEachShow": false},
+//     "stepMode": false }
+// Network settings keys: see AdNetworkSettings::read. Absent file or keys
+// keep the defaults, which fill every request after 0.05 s.
+//
+// Time: advance(seconds) moves every network's server clock and the
+// headless presenter's; a driver calls it once per frame while
+// hasTimedWork() (the SDK does, from the engine's main-thread queue). The
+// wake handler is called whenever timed work appears.
+//
+// Threads: main thread, except waitIdle().
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ads/AdPresenter.h"
+#include "platform/ads/Admob.h"
+#include "platform/ads/SimAdServer.h"
+#include "platform/ads/TopOn.h"
+#include "platform/ads/UnityAds.h"
+
+namespace platform::ads {
+
+struct AdNetworksSettings {
+    AdNetworkSettings topOn, admob, unity;
+    double displaySeconds = 0.5;
+    bool clickEachShow = false;
+
+    // Reads a settings document over the current values; false (with the
+    // reason) when the text is not a JSON object.
+    bool read(const std::string& text, std::string& error);
+};
+
+class AdNetworks {
+public:
+    static constexpr const char* kSettingsFileName = "ad_networks.json";
+
+    static AdNetworks& global();
+    // Replaces the three networks and the presenter with fresh ones (tests;
+    // joins the old callback threads). Keeps the wake handler and dispatcher.
+    static void resetGlobal();
+
+    AdNetworks();
+
+    TopOn& topOn() { return *m_topOn; }
+    Admob& admob() { return *m_admob; }
+    UnityAds& unity() { return *m_unity; }
+
+    void configure(const AdNetworksSettings& settings);
+    const AdNetworksSettings& settings() const { return m_settings; }
+    // Every network's step mode at once (tests).
+    void setStepMode(bool stepMode);
+
+    // The presenter every network shows through; the headless one by default.
+    void setPresenter(std::shared_ptr<AdPresenter> presenter);
+    AdPresenter& presenter() { return *m_presenter; }
+    HeadlessAdPresenter* headlessPresenter() { return m_headless; }
+
+    void advance(double seconds);
+    bool hasTimedWork() const;
+    // Completes every pending load of every network (any mode).
+    size_t stepAll();
+    // Waits until the TopOn and Admob callback threads have delivered
+    // everything posted so far.
+    void waitIdle();
+
+    void setWakeHandler(std::function<void()> wake);
+    void setUnityDispatcher(UnityAds::Dispatcher dispatcher);
+
+private:
+    void wire();
+
+    AdNetworksSettings m_settings;
+    std::unique_ptr<TopOn> m_topOn;
+    std::unique_ptr<Admob> m_admob;
+    std::unique_ptr<UnityAds> m_unity;
+    std::shared_ptr<AdPresenter> m_presenter;
+    HeadlessAdPresenter* m_headless = nullptr;
+    std::function<void()> m_wake;
+    UnityAds::Dispatcher m_dispatcher;
+};
+
+}  // namespace platform::ads

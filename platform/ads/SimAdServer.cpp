@@ -1,0 +1,89 @@
+#include "platform/ads/SimAdServer.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace platform::ads {
+
+namespace {
+double readRate(const JsonValue& object, const char* key, double current) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return current;
+    return std::clamp(it->get<double>(), 0.0, 1.0);
+}
+}  // namespace
+
+void AdNetworkSettings::read(const JsonValue& object) {
+    if (!object.is_object()) return;
+    fillRate = readRate(object, "fillRate", fillRate);
+    loadFailureRate = readRate(object, "loadFailureRate", loadFailureRate);
+    showFailureRate = readRate(object, "showFailureRate", showFailureRate);
+    rewardRate = readRate(object, "rewardRate", rewardRate);
+    if (auto it = object.find("loadLatency"); it != object.end() && it->is_number())
+        loadLatencySeconds = std::max(0.0, it->get<double>());
+    if (auto it = object.find("seed"); it != object.end() && it->is_number_integer())
+        seed = it->get<uint64_t>();
+    if (auto it = object.find("stepMode"); it != object.end() && it->is_boolean()) stepMode = it->get<bool>();
+}
+
+SimAdServer::SimAdServer(std::string network) : m_network(std::move(network)), m_random(m_settings.seed) {}
+
+void SimAdServer::configure(const AdNetworkSettings& settings) {
+    m_settings = settings;
+    m_random.seed(settings.seed);
+    if (!m_pending.empty()) wake();
+}
+
+bool SimAdServer::roll(double rate) {
+    if (rate >= 1.0) return true;
+    if (rate <= 0.0) return false;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < rate;
+}
+
+void SimAdServer::requestLoad(const std::string& unit, Completion done) {
+    LoadOutcome outcome;
+    if (roll(m_settings.loadFailureRate)) {
+        outcome = {false, kNetworkErrorCode, kNetworkErrorMessage};
+    } else if (!roll(m_settings.fillRate)) {
+        outcome = {false, kNoFillCode, std::string(kNoFillMessage) + " for " + unit};
+    } else {
+        outcome = {true, 0, {}};
+    }
+    m_pending.push_back({m_now + m_settings.loadLatencySeconds, std::move(outcome), std::move(done)});
+    wake();
+}
+
+void SimAdServer::advance(double seconds) {
+    if (m_settings.stepMode) return;
+    m_now += std::max(0.0, seconds);
+    // Requests complete in the order they were made; a completion may make
+    // new requests, which wait for a later advance.
+    size_t due = 0;
+    while (due < m_pending.size() && m_pending[due].due <= m_now) ++due;
+    for (size_t i = 0; i < due && !m_pending.empty(); ++i) {
+        Pending p = std::move(m_pending.front());
+        m_pending.pop_front();
+        p.done(p.outcome);
+    }
+}
+
+bool SimAdServer::step() {
+    if (m_pending.empty()) return false;
+    Pending p = std::move(m_pending.front());
+    m_pending.pop_front();
+    p.done(p.outcome);
+    return true;
+}
+
+size_t SimAdServer::stepAll() {
+    size_t n = 0;
+    for (size_t count = m_pending.size(); count > 0 && step(); --count) ++n;
+    return n;
+}
+
+uint64_t nextPresentationId() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+}  // namespace platform::ads

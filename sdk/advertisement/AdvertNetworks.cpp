@@ -1,0 +1,79 @@
+#include "sdk/advertisement/AdvertNetworks.h"
+
+#include <string>
+
+#include "engine/MainThreadQueue.h"
+#include "platform/Services.h"
+#include "sdk/VEMUUtil.h"
+
+namespace {
+constexpr const char* kTag = "AdvertNetworks";
+
+struct PumpState {
+    bool wired = false;
+    bool posted = false;
+    int generation = 0;
+    double last = 0;
+};
+PumpState& pump() {
+    static PumpState state;
+    return state;
+}
+
+void runPump(int generation) {
+    PumpState& state = pump();
+    if (generation != state.generation) return;  // a pump of networks that were replaced
+    double now = platform::Services::clock().monotonicSeconds();
+    double elapsed = now - state.last;
+    state.last = now;
+    auto& networks = AdvertNetworks::hub();
+    networks.advance(elapsed > 0 ? elapsed : 0);
+    if (networks.hasTimedWork()) {
+        engine::MainThreadQueue::global().post([generation] { runPump(generation); });
+    } else {
+        state.posted = false;
+    }
+}
+
+void wake() {
+    PumpState& state = pump();
+    if (state.posted) return;
+    state.posted = true;
+    state.last = platform::Services::clock().monotonicSeconds();
+    int generation = state.generation;
+    engine::MainThreadQueue::global().post([generation] { runPump(generation); });
+}
+
+void wire() {
+    auto& networks = AdvertNetworks::hub();
+    networks.setWakeHandler(wake);
+    networks.setUnityDispatcher([](std::function<void()> work) { AdvertNetworks::toMainThread(std::move(work)); });
+    pump().wired = true;
+}
+}  // namespace
+
+void AdvertNetworks::prepare() {
+    if (!pump().wired) wire();
+    std::string path = platform::Services::files().persistentDataPath() + "/" +
+                       platform::ads::AdNetworks::kSettingsFileName;
+    auto text = platform::Services::files().readText(path);
+    if (!text) return;  // no file: the defaults, which fill every request
+    platform::ads::AdNetworksSettings settings = hub().settings();
+    std::string error;
+    if (!settings.read(*text, error)) {
+        VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + " not read: " + error);
+        return;
+    }
+    hub().configure(settings);
+}
+
+void AdvertNetworks::toMainThread(std::function<void()> work) { engine::MainThreadQueue::global().post(std::move(work)); }
+
+void AdvertNetworks::resetForTests(bool stepMode) {
+    platform::ads::AdNetworks::resetGlobal();
+    PumpState& state = pump();
+    ++state.generation;
+    state.posted = false;
+    wire();
+    hub().setStepMode(stepMode);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// "Unity" interstitial controller (also serves full-video placements). It
+// requests nothing: the library readies its placement id by itself. It is
+// one of the library's listeners for the rest of the run and takes the
+// events of its own placement id (and every error). Main thread.
+#include "platform/ads/UnityAds.h"
+#include "sdk/advertisement/AdvertBaseController.h"
+
+class AdvertUnityInterstitialController : public AdvertBaseController, public platform::ads::UnityAdsListener {
+public:
+    static constexpr const char* TAG = "UnityIntersController adver";
+
+    AdvertUnityInterstitialController(const platform::JsonValue& cfgObj, const std::string& appName,
+                                      const std::string& appDesc, bool ifDebug);
+
+    bool load(const HostObject& hostObject, AdvertControllerListener* listener) override;
+    bool Loaded() override;
+    bool show(const HostObject& hostObject, AdvertControllerListener* listener) override;
+
+    void onUnityAdsReady(const std::string& placementId) override;
+    void onUnityAdsDidError(const std::string& message) override;
+    void onUnityAdsDidStart(const std::string& placementId) override;
+    void onUnityAdsDidFinish(const std::string& placementId, platform::ads::UnityShowResult result) override;
+
+protected:
+    bool isOwn(const std::string& placementId) const;
+    virtual void finishedCompleted();
+};

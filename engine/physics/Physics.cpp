@@ -658,6 +658,18 @@ void Physics::collectPairs() {
     m_overlapsNow.erase(
         std::remove_if(m_overlapsNow.begin(), m_overlapsNow.end(), [](const Pair& p) { return p.depth >= 0; }),
         m_overlapsNow.end());
+    // A trigger's manifold points are not needed by the solver, and kept from
+    // step to step their distances go stale: a point found while a body was
+    // in the upper half of a volume still reads deep inside after the body
+    // has left through the bottom. Emptied after every step, the manifold
+    // holds only what this step's narrow phase found.
+    for (int i = 0; i < count; ++i) {
+        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        auto* b0 = static_cast<Body*>(m->getBody0()->getUserPointer());
+        auto* b1 = static_cast<Body*>(m->getBody1()->getUserPointer());
+        if ((b0 && b0->kind == Body::Trigger) || (b1 && b1->kind == Body::Trigger)) m->clearManifold();
+    }
 
     m_contactEnters.clear();
     m_overlapEnters.clear();

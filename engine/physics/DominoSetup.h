@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "engine/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 
 namespace engine {
 
@@ -42,6 +44,28 @@ struct DominoSetup {
     static constexpr float kDetectorTop = 1.5f;
 
     static Vec3 boxSize() { return {kWidth, kHeight, kThickness}; }
+
+    // Gives `object` a domino's collider and body (tag it "Dom" yourself).
+    static void makeDomino(GameObject& object) {
+        auto& box = object.addComponent<BoxCollider>();
+        box.size = boxSize();
+        box.friction = kFriction;
+        box.restitution = kRestitution;
+        auto& body = object.addComponent<Rigidbody>();
+        body.mass = kMass;
+        body.angularDrag = kAngularDrag;
+    }
+    // The ball: a sphere with swept collision, so that no speed a level
+    // uses lets it pass through a domino.
+    static void makeBall(GameObject& object) {
+        auto& sphere = object.addComponent<SphereCollider>();
+        sphere.radius = kBallRadius;
+        sphere.friction = kFriction;
+        sphere.restitution = kRestitution;
+        auto& body = object.addComponent<Rigidbody>();
+        body.mass = kBallMass;
+        body.continuousCollision = true;
+    }
 
     // Degrees between the object's up axis and the world's.
     static float tiltDegrees(const Transform& t) {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Task.h"
 #include "platform/Json.h"
 #include "sdk/VEMUUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"
@@ -146,6 +147,30 @@ public:
     // Number of configuration passes that built placements (TopOn routes its
     // events to the controllers of the latest one); 0 without a singleton.
     static int currentConfigurationPass();
+
+    // -- remote configuration and start-up sequences (AdvertManagerRemote.cpp)
+    static constexpr const char* REMOTE_ADCONFIG_PATH = "/appserver/index.php/GetADConfig";
+    // Step sequence: posts VEMUUtil::getWebRequestParam(channel) to
+    // VEMUManager::serverBaseUrl() + REMOTE_ADCONFIG_PATH. A reply that
+    // differs from the cached "adconfig" runs a configuration pass and is
+    // stored under "adconfig" only when the pass takes it; a reply that is
+    // not a JSON object gets one error line and changes nothing.
+    engine::Task updateRemoteConfig(VEMUString channel);
+    // Step sequences for the start-up positions "splash_position",
+    // "setupbanner_position" and "setupinterstitial_position": the first step
+    // (when the engine starts the sequence) looks the position up and calls
+    // its loadAndShow; the sequence ends one frame later. A missing position
+    // gets one error line and ends the sequence at once. The listener is
+    // held weakly until the first step.
+    engine::Task LoadAndShowSplash(AdvertPlacement::HostObject hostObject, AdvertWeakRef<AdvertListener> listener);
+    engine::Task LoadSetupBanner(AdvertPlacement::HostObject hostObject, AdvertWeakRef<AdvertListener> listener);
+    engine::Task LoadSetupInterstitial(AdvertPlacement::HostObject hostObject,
+                                       AdvertWeakRef<AdvertListener> listener);
+    // close() of "splash_position" / "setupbanner_position"; false with one
+    // error line when the position is missing.
+    virtual bool closeSplash();
+    virtual bool CloseSetupBanner();
+    // -- end of remote configuration and start-up sequences
 
     // ---- state, read-only
     const std::string& localPath() const { return m_localPath; }

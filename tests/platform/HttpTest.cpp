@@ -48,6 +48,10 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // stop() is a no-op until the server runs, so a test that ends at
+        // once would leave the listening thread waiting forever.
+        for (int i = 0; i < 5000 && m_port > 0 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         m_server.stop();

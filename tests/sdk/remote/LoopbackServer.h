@@ -33,9 +33,11 @@ enum class Shape {
 };
 
 struct Reply {
-    int status = 200;
+    Reply(int status_ = 200, std::string body_ = {}, Shape shape_ = Shape::Whole, std::string location_ = {})
+        : status(status_), body(std::move(body_)), shape(shape_), location(std::move(location_)) {}
+    int status;
     std::string body;
-    Shape shape = Shape::Whole;
+    Shape shape;
     std::string location;  // a "Location" header when not empty (redirects)
 };
 

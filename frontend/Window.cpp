@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Time.h"
+#include "frontend/AdOverlay.h"
 #include "frontend/GlApi.h"
 #include "frontend/PointerInput.h"
 #include "frontend/SceneRenderer.h"
@@ -20,6 +21,7 @@
 #include "frontend/SoundPlayer.h"
 #include "frontend/UIRenderer.h"
 #include "platform/Services.h"
+#include "platform/ads/AdNetworks.h"
 
 namespace frontend {
 
@@ -142,55 +144,95 @@ bool isBackKey(const SDL_KeyboardEvent& key) {
            (key.keysym.scancode == SDL_SCANCODE_ESCAPE || key.keysym.scancode == SDL_SCANCODE_AC_BACK);
 }
 
-// One SDL event into the world's input; false when the window is to close.
-bool feed(const SDL_Event& event, const Drawable& d, engine::World& world, PointerInput& pointer, bool user) {
-    auto fromWindow = [&](int x, int y) {
-        return engine::Vec2{static_cast<float>(x) * d.pixelsPerPoint,
-                            static_cast<float>(d.windowHeight - y) * d.pixelsPerPoint};
-    };
-    auto fromTouch = [&](float x, float y) {
-        return engine::Vec2{x * static_cast<float>(d.width), (1.0f - y) * static_cast<float>(d.height)};
-    };
-    using Source = PointerInput::Source;
-    switch (event.type) {
-        case SDL_QUIT: return false;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer.cancel(world);
-            return true;
-        default: break;
+// SDL events -> the world's input. Presses go to a shown ad first (the game
+// beneath must not see them), then to PointerInput.
+class InputRouter {
+public:
+    InputRouter(engine::World& world, AdOverlay& ads) : m_world(world), m_ads(ads) {}
+
+    // False when the window is to close.
+    bool feed(const SDL_Event& event, const Drawable& d, bool user) {
+        switch (event.type) {
+            case SDL_QUIT: return false;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_pointer.cancel(m_world);
+                return true;
+            default: break;
+        }
+        if (!user) return true;
+        using Source = PointerInput::Source;
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                if (isBackKey(event.key)) m_world.input().pressBackKey();
+                break;
+            // Touches also arrive as synthesized mouse events (which ==
+            // SDL_TOUCH_MOUSEID); the finger events are the ones used.
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                    press(d, fromWindow(d, event.button.x, event.button.y), Source::Mouse, 0);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                    release(d, fromWindow(d, event.button.x, event.button.y), Source::Mouse, 0);
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.which != SDL_TOUCH_MOUSEID && !m_adPress)
+                    m_pointer.move(m_world, fromWindow(d, event.motion.x, event.motion.y), Source::Mouse);
+                break;
+            case SDL_FINGERDOWN:
+                press(d, fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+                break;
+            case SDL_FINGERMOTION:
+                if (!m_adPress)
+                    m_pointer.move(m_world, fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch,
+                                   event.tfinger.fingerId);
+                break;
+            case SDL_FINGERUP:
+                release(d, fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+                break;
+            default: break;
+        }
+        return true;
     }
-    if (!user) return true;
-    switch (event.type) {
-        case SDL_KEYDOWN:
-            if (isBackKey(event.key)) world.input().pressBackKey();
-            break;
-        // Touches also arrive as synthesized mouse events (which ==
-        // SDL_TOUCH_MOUSEID); the finger events are the ones used.
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                pointer.press(world, fromWindow(event.button.x, event.button.y), Source::Mouse);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                pointer.release(world, fromWindow(event.button.x, event.button.y), Source::Mouse);
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID)
-                pointer.move(world, fromWindow(event.motion.x, event.motion.y), Source::Mouse);
-            break;
-        case SDL_FINGERDOWN:
-            pointer.press(world, fromTouch(event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
-            break;
-        case SDL_FINGERMOTION:
-            pointer.move(world, fromTouch(event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
-            break;
-        case SDL_FINGERUP:
-            pointer.release(world, fromTouch(event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
-            break;
-        default: break;
+
+    const PointerInput& pointer() const { return m_pointer; }
+
+private:
+    static engine::Vec2 fromWindow(const Drawable& d, int x, int y) {
+        return {static_cast<float>(x) * d.pixelsPerPoint, static_cast<float>(d.windowHeight - y) * d.pixelsPerPoint};
     }
-    return true;
-}
+    static engine::Vec2 fromTouch(const Drawable& d, float x, float y) {
+        return {x * static_cast<float>(d.width), (1.0f - y) * static_cast<float>(d.height)};
+    }
+
+    void press(const Drawable& d, engine::Vec2 at, PointerInput::Source source, int64_t touch) {
+        if (m_pointer.pressed() || m_adPress) return;  // the primary pointer is taken
+        if (m_ads.press(at, d.width, d.height)) {
+            m_adPress = true;
+            m_adSource = source;
+            m_adTouch = touch;
+            return;
+        }
+        m_pointer.press(m_world, at, source, touch);
+    }
+
+    void release(const Drawable& d, engine::Vec2 at, PointerInput::Source source, int64_t touch) {
+        if (m_adPress) {
+            if (source != m_adSource || (source == PointerInput::Source::Touch && touch != m_adTouch)) return;
+            m_adPress = false;
+            m_ads.release(at, d.width, d.height);
+            return;
+        }
+        m_pointer.release(m_world, at, source, touch);
+    }
+
+    engine::World& m_world;
+    AdOverlay& m_ads;
+    PointerInput m_pointer;
+    bool m_adPress = false;
+    PointerInput::Source m_adSource = PointerInput::Source::Mouse;
+    int64_t m_adTouch = 0;
+};
 
 }  // namespace
 
@@ -220,7 +262,26 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         ~Detach() { world.removeObserver(&sound); }
     } detach{world, sound};
 
-    PointerInput pointer;
+    // Interactive runs show ads until the player closes them; scripted runs
+    // keep the headless presenter (ads close by themselves, as without a
+    // window) and only draw what it shows.
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    auto ads = std::make_shared<AdOverlay>(networks.settings().displaySeconds);
+    const bool interactive = driver.acceptsUserInput();
+    if (interactive)
+        networks.setPresenter(ads);
+    else
+        ads->mirror(networks);
+    struct RestorePresenter {
+        platform::ads::AdNetworks& networks;
+        bool restore;
+        ~RestorePresenter() {
+            if (restore)
+                networks.setPresenter(std::make_shared<platform::ads::HeadlessAdPresenter>(networks.settings().displaySeconds));
+        }
+    } restorePresenter{networks, interactive};
+
+    InputRouter input(world, *ads);
     const uint64_t ticksPerSecond = SDL_GetPerformanceFrequency();
     uint64_t last = SDL_GetPerformanceCounter();
     // Without vsync (a virtual display, a driver that refuses it) frames are
@@ -234,7 +295,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
-            if (!feed(event, d, world, pointer, driver.acceptsUserInput())) running = false;
+            if (!input.feed(event, d, driver.acceptsUserInput())) running = false;
         }
         if (!running) break;
         d = measure(session.window());
@@ -252,7 +313,8 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         scene.draw(world, d.width, d.height);
-        ui.draw(world, d.width, d.height, d.pixelsPerPoint, pointer.pressedButton());
+        ui.draw(world, d.width, d.height, d.pixelsPerPoint, input.pointer().pressedButton());
+        ads->draw(ui.font(), d.width, d.height, d.pixelsPerPoint);
         ImGui::Render();
         glViewport(0, 0, d.width, d.height);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

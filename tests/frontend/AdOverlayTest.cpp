@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/AdOverlay.h"
+
+namespace {
+
+using platform::ads::AdFormat;
+
+class Client : public platform::ads::AdPresentationClient {
+public:
+    void presentationClicked(uint64_t id) override { calls.push_back("clicked " + std::to_string(id)); }
+    void presentationCompleted(uint64_t id) override { calls.push_back("completed " + std::to_string(id)); }
+    void presentationClosed(uint64_t id) override { calls.push_back("closed " + std::to_string(id)); }
+    std::vector<std::string> calls;
+};
+
+constexpr int kW = 1280, kH = 720;
+const engine::Vec2 kCloseCorner{kW - 60, kH - 60};  // inside the full-screen close button
+const engine::Vec2 kMiddle{640, 360};
+
+TEST(AdOverlayTest, AFullScreenAdTakesEveryPressAndClosesFromItsButton) {
+    auto client = std::make_shared<Client>();
+    frontend::AdOverlay overlay(0.0);
+    overlay.show({1, "Admob", "unit-1", AdFormat::Rewarded, {}}, client);
+    EXPECT_TRUE(overlay.coversScreen());
+
+    EXPECT_TRUE(overlay.press(kMiddle, kW, kH));
+    EXPECT_TRUE(overlay.release(kMiddle, kW, kH));
+    EXPECT_TRUE(overlay.press(kCloseCorner, kW, kH));
+    EXPECT_TRUE(overlay.release(kCloseCorner, kW, kH));
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"clicked 1", "completed 1", "closed 1"}));
+    EXPECT_FALSE(overlay.coversScreen());
+    EXPECT_FALSE(overlay.press(kMiddle, kW, kH)) << "the game gets presses again";
+}
+
+TEST(AdOverlayTest, ARewardedAdClosedEarlyIsNotCompletedAndABannerLeavesTheRestToTheGame) {
+    auto client = std::make_shared<Client>();
+    frontend::AdOverlay overlay(3600.0);
+    overlay.show({2, "TopOn", "unit-2", AdFormat::Rewarded, {}}, client);
+    overlay.press(kCloseCorner, kW, kH);
+    overlay.release(kCloseCorner, kW, kH);
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"closed 2"}));
+
+    client->calls.clear();
+    overlay.show({3, "Unity", "banner", AdFormat::Banner, "bottom"}, client);
+    EXPECT_FALSE(overlay.coversScreen());
+    EXPECT_FALSE(overlay.press(kMiddle, kW, kH));
+    EXPECT_TRUE(overlay.press({300, 20}, kW, kH));
+    EXPECT_TRUE(overlay.release({300, 20}, kW, kH));
+    // Withdrawn by the network: gone without a report.
+    overlay.hide(3);
+    EXPECT_FALSE(overlay.press({300, 20}, kW, kH));
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"clicked 3"}));
+}
+
+}  // namespace

@@ -171,4 +171,31 @@ std::string LoopbackServer::refusingBase() {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
+FullBacklog::FullBacklog() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::listen(m_listener, 0) != 0)
+        throw std::runtime_error("full backlog: cannot listen on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    // A backlog of 0 queues one connection; the others' handshakes stall.
+    for (int i = 0; i < 3; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) continue;
+        (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        m_fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+FullBacklog::~FullBacklog() {
+    for (int fd : m_fillers) ::close(fd);
+    if (m_listener >= 0) ::close(m_listener);
+}
+
+std::string FullBacklog::base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
 }  // namespace remotetest

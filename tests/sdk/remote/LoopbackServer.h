@@ -76,6 +76,23 @@ private:
     std::vector<Received> m_received;
 };
 
+// A socket on 127.0.0.1 that listens but never accepts, with its accept
+// queue already full: the kernel drops new connection attempts, so a client
+// waits for its connect timeout.
+class FullBacklog {
+public:
+    FullBacklog();
+    ~FullBacklog();
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+    std::string base() const;
+
+private:
+    int m_listener = -1;
+    int m_port = -1;
+    std::vector<int> m_fillers;
+};
+
 // "a=1&b=x%20y" -> {{"a","1"},{"b","x y"}} ('+' is a space).
 FormFields parseForm(const std::string& body);
 

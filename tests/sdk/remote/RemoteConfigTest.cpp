@@ -33,11 +33,15 @@ const std::string kServerAd2 = R"({"vendorList":[{"name":"Unity","appid":"game1"
  "placeList":[{"name":"other","type":"Banner","playModel":"Priority","launchTime":0,"show":true,
    "adList":[{"source":"Unity","adid":"unit_bn"}]}]})";
 
-// An expected line: exact, or a prefix when it ends in "*".
+// An expected line: exact, where each "*" stands for any text.
 bool lineMatches(const std::string& expected, const std::string& actual) {
-    if (!expected.empty() && expected.back() == '*')
-        return actual.rfind(expected.substr(0, expected.size() - 1), 0) == 0;
-    return expected == actual;
+    size_t star = expected.find('*');
+    if (star == std::string::npos) return expected == actual;
+    if (actual.compare(0, star, expected, 0, star) != 0) return false;
+    std::string rest = expected.substr(star + 1);
+    for (size_t at = star; at <= actual.size(); ++at)
+        if (lineMatches(rest, actual.substr(at))) return true;
+    return false;
 }
 
 void expectLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
@@ -55,11 +59,13 @@ std::string field(const FormFields& form, const std::string& key) {
 
 // ---------------------------------------------------------------- global
 
+enum class Endpoint { Server, Refusing, FullBacklog };
+
 struct GlobalCase {
     const char* name;
     std::optional<std::string> cached;  // "gbconfig" before the refresh
     Reply reply;
-    bool refusedConnection = false;
+    Endpoint endpoint = Endpoint::Server;
     // The refresh's own lines after "updateRemoteConfig <address>", with the
     // journal's preference writes and native calls among them.
     std::vector<std::string> journal;
@@ -72,9 +78,12 @@ class GlobalRefresh : public RemoteTest, public ::testing::WithParamInterface<Gl
 
 TEST_P(GlobalRefresh, HandlesTheReply) {
     const GlobalCase& c = GetParam();
-    VEMURemoteRequest::options().totalTimeoutMs = 400;  // the silent server's case
+    VEMURemoteRequest::options().connectTimeoutMs = 300;  // the full backlog's case
+    VEMURemoteRequest::options().totalTimeoutMs = 400;    // the silent server's case
     VEMURemoteRequest::options().maxBodyBytes = 4096;
-    if (c.refusedConnection) VEMUManager::setServerBaseUrlOverride(LoopbackServer::refusingBase());
+    std::optional<FullBacklog> backlog;
+    if (c.endpoint == Endpoint::Refusing) VEMUManager::setServerBaseUrlOverride(LoopbackServer::refusingBase());
+    if (c.endpoint == Endpoint::FullBacklog) VEMUManager::setServerBaseUrlOverride(backlog.emplace().base());
     startSdk(c.cached, std::nullopt, kShippedGb, kShippedAd);
     const std::string base = VEMUManager::serverBaseUrl();
     m_server.reply(kGbPath, c.reply);
@@ -111,74 +120,79 @@ const std::string kNotJson = "<html>busy</html>";
 INSTANTIATE_TEST_SUITE_P(
     Table, GlobalRefresh,
     ::testing::Values(
-        GlobalCase{"Identical", kCachedGb, {200, kCachedGb}, false, {"get remote config same with local"}},
+        GlobalCase{"Identical", kCachedGb, {200, kCachedGb}, Endpoint::Server, {"get remote config same with local"}},
         GlobalCase{"Changed",
                    kCachedGb,
                    {200, kServerGb},
-                   false,
+                   Endpoint::Server,
                    {"get remote config " + kServerGb, "read gbcfg " + kServerGb, "pref gbconfig=[" + kServerGb + "]",
                     "native setGBConfig <none> [" + kServerGb + "]"}},
         GlobalCase{"NoCachedCopy",
                    std::nullopt,
                    {200, kCachedGb},
-                   false,
+                   Endpoint::Server,
                    {"get remote config " + kCachedGb, "read gbcfg " + kCachedGb, "pref gbconfig=[" + kCachedGb + "]",
                     "native setGBConfig <none> [" + kCachedGb + "]"}},
         GlobalCase{"EmptyCachedCopyCountsAsNone",
                    std::string(),
                    {200, kServerGb},
-                   false,
+                   Endpoint::Server,
                    {"get remote config " + kServerGb, "read gbcfg " + kServerGb, "pref gbconfig=[" + kServerGb + "]",
                     "native setGBConfig <none> [" + kServerGb + "]"}},
         GlobalCase{"Http500",
                    kCachedGb,
                    {500, kServerGb},
-                   false,
+                   Endpoint::Server,
                    {"get remote config netRequest error HTTP/1.1 500 Internal Server Error"}},
         GlobalCase{"RedirectNotFollowed",
                    kCachedGb,
                    {302, "", Shape::Whole, "http://127.0.0.1:1/elsewhere"},
-                   false,
+                   Endpoint::Server,
                    {"get remote config netRequest error HTTP/1.1 302 Found"}},
-        GlobalCase{"RefusedConnection", kCachedGb, {}, true, {"get remote config netRequest error *"}},
+        GlobalCase{"RefusedConnection", kCachedGb, {}, Endpoint::Refusing, {"get remote config netRequest error *Couldn't connect*"}},
+        GlobalCase{"ConnectTimeout",
+                   kCachedGb,
+                   {},
+                   Endpoint::FullBacklog,
+                   {"get remote config netRequest error Failed to connect * after 3* ms: Timeout was reached"}},
         GlobalCase{"NeverAnswers",
                    kCachedGb,
                    {200, kServerGb, Shape::Silent},
-                   false,
+                   Endpoint::Server,
                    {"get remote config netRequest error Operation timed out*"}},
         GlobalCase{"Truncated",
                    kCachedGb,
                    {200, kServerGb, Shape::Truncated},
-                   false,
+                   Endpoint::Server,
                    {"get remote config netRequest error transfer closed with*"}},
         GlobalCase{"OversizedWithLength",
                    kCachedGb,
                    {200, std::string(5000, ' ') + kServerGb},
-                   false,
+                   Endpoint::Server,
                    {"get remote config netRequest error Response body larger than the limit*"}},
         GlobalCase{"OversizedChunked",
                    kCachedGb,
                    {200, std::string(5000, ' ') + kServerGb, Shape::Chunked},
-                   false,
+                   Endpoint::Server,
                    {"get remote config netRequest error Response body larger than the limit*"}},
         GlobalCase{"NotJson",
                    kCachedGb,
                    {200, kNotJson},
-                   false,
+                   Endpoint::Server,
                    {"get remote config " + kNotJson, "read gbcfg " + kNotJson, "read gbcfg failed*"},
                    false},
         GlobalCase{"JsonButNotAnObject",
                    kCachedGb,
                    {200, "[1,2]"},
-                   false,
+                   Endpoint::Server,
                    {"get remote config [1,2]", "read gbcfg [1,2]", "read gbcfg failed*"},
                    false},
         GlobalCase{"EmptyBodyWithCachedCopy",
                    kCachedGb,
                    {200, ""},
-                   false,
+                   Endpoint::Server,
                    {"get remote config ", "read gbcfg ", "pref gbconfig=[]", "native setGBConfig <none> []"}},
-        GlobalCase{"NotUtf8", kCachedGb, {200, "{\"appname\":\"\xC3\x28\"}"}, false, {"get remote config error"}}),
+        GlobalCase{"NotUtf8", kCachedGb, {200, "{\"appname\":\"\xC3\x28\"}"}, Endpoint::Server, {"get remote config error"}}),
     [](const ::testing::TestParamInfo<GlobalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteTest, NotJsonGlobalBodyWritesOneErrorLineAndKeepsTheDocument) {

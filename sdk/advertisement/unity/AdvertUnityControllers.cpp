@@ -106,7 +106,10 @@ bool AdvertUnityInterstitialController::load(const HostObject& hostObject, Adver
 
 bool AdvertUnityInterstitialController::Loaded() {
     bool base = AdvertBaseController::Loaded();
-    return base && unity().isReady(U::text(ID()));
+    // Asked even when the age test failed: the library readies a placement
+    // once it knows it, and only its ready event restarts the age.
+    bool ready = unity().isReady(U::text(ID()));
+    return base && ready;
 }
 
 bool AdvertUnityInterstitialController::show(const HostObject& hostObject, AdvertControllerListener* listener) {

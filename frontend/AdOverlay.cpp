@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "game/AdEventRecorder.h"
+
 namespace frontend {
 
 namespace {
@@ -28,7 +30,8 @@ ImU32 networkColor(const std::string& network) {
 }  // namespace
 
 void AdOverlay::show(const AdPresentation& presentation, std::weak_ptr<platform::ads::AdPresentationClient> client) {
-    m_entries.push_back({presentation, std::move(client), nowSeconds()});
+    adevents::record("show", presentation);
+    m_entries.push_back({presentation, adevents::wrapClient(presentation, std::move(client)), nowSeconds()});
 }
 
 void AdOverlay::hide(uint64_t id) {
@@ -102,9 +105,11 @@ bool AdOverlay::release(engine::Vec2 screen, int width, int height) {
     if (inside(screen, l.closeLo, l.closeHi)) {
         close(id);
     } else {
+        // Held here: the client may show or hide ads from the call.
+        std::shared_ptr<platform::ads::AdPresentationClient> client;
         for (const Entry& e : m_entries)
-            if (e.presentation.id == id)
-                if (auto client = e.client.lock()) client->presentationClicked(id);
+            if (e.presentation.id == id) client = e.client;
+        if (client) client->presentationClicked(id);
     }
     return true;
 }
@@ -115,11 +120,9 @@ void AdOverlay::close(uint64_t id) {
     const Entry entry = *it;
     m_entries.erase(it);
     // The client may show or hide other ads from these calls.
-    if (auto client = entry.client.lock()) {
-        if (entry.presentation.format == AdFormat::Rewarded && nowSeconds() - entry.shownAt >= m_watchSeconds)
-            client->presentationCompleted(id);
-        client->presentationClosed(id);
-    }
+    if (entry.presentation.format == AdFormat::Rewarded && nowSeconds() - entry.shownAt >= m_watchSeconds)
+        entry.client->presentationCompleted(id);
+    entry.client->presentationClosed(id);
 }
 
 void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) const {

@@ -9,6 +9,9 @@
 // the ad is a click on it. A banner is a strip at the top or the bottom with
 // its own close button; presses elsewhere go to the game.
 //
+// Shows, clicks, completions and closes go to the events file as the
+// headless presenter's do (game/AdEventRecorder.h).
+//
 // Two uses: interactive, it is the networks' presenter (nothing closes by
 // itself); in scripted runs the headless presenter stays in charge and
 // the overlay only mirrors what it shows (mirror()), so a run repeats exactly.
@@ -50,7 +53,9 @@ public:
 private:
     struct Entry {
         platform::ads::AdPresentation presentation;
-        std::weak_ptr<platform::ads::AdPresentationClient> client;
+        // Records clicks and closes in the events file, then passes them on
+        // to the network's client (held weakly inside).
+        std::shared_ptr<platform::ads::AdPresentationClient> client;
         double shownAt = 0;  // seconds, steady clock
     };
     struct Layout {

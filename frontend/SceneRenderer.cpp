@@ -64,10 +64,10 @@ void main() {
     if (dot(n, toEye) < 0.0) n = -n;
     float visible = lightVisible(n);
     float diffuse = max(dot(n, uToLight), 0.0) * visible;
-    vec3 ambient = mix(vec3(0.32, 0.30, 0.28), vec3(0.52, 0.56, 0.64), 0.5 + 0.5 * n.y);
+    vec3 ambient = mix(vec3(0.30, 0.28, 0.27), vec3(0.46, 0.49, 0.56), 0.5 + 0.5 * n.y);
     vec3 halfway = normalize(uToLight + toEye);
     float specular = pow(max(dot(n, halfway), 0.0), 48.0) * 0.22 * visible;
-    vec3 color = uColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.72 * diffuse)) + vec3(specular);
+    vec3 color = uColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.62 * diffuse)) + vec3(specular);
     fragColor = vec4(color, uColor.a);
 }
 )";

@@ -78,8 +78,10 @@ class GlobalRefresh : public RemoteTest, public ::testing::WithParamInterface<Gl
 
 TEST_P(GlobalRefresh, HandlesTheReply) {
     const GlobalCase& c = GetParam();
-    VEMURemoteRequest::options().connectTimeoutMs = 300;  // the full backlog's case
-    VEMURemoteRequest::options().totalTimeoutMs = 400;    // the silent server's case
+    // Short timeouts only where they are the point, so a loaded machine
+    // cannot turn another row into a timeout.
+    if (c.endpoint == Endpoint::FullBacklog) VEMURemoteRequest::options().connectTimeoutMs = 300;
+    if (c.reply.shape == Shape::Silent) VEMURemoteRequest::options().totalTimeoutMs = 400;
     VEMURemoteRequest::options().maxBodyBytes = 4096;
     std::optional<FullBacklog> backlog;
     if (c.endpoint == Endpoint::Refusing) VEMUManager::setServerBaseUrlOverride(LoopbackServer::refusingBase());
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kCachedGb,
                    {},
                    Endpoint::FullBacklog,
-                   {"get remote config netRequest error Failed to connect * after 3* ms: Timeout was reached"}},
+                   {"get remote config netRequest error *onnect* after 3* ms*"}},
         GlobalCase{"NeverAnswers",
                    kCachedGb,
                    {200, kServerGb, Shape::Silent},

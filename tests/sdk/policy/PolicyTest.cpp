@@ -216,6 +216,19 @@ TEST_F(LevelPolicyTest, ValueThatIsNotADecimalIntegerReadsZeroWithOneWarning) {
     }
 }
 
+TEST_F(PolicyTest, PlacementTheAdConfigurationLacksCountsAsNotReady) {
+    ASSERT_TRUE(VEMUManager::init());
+    capture->clear();
+    EXPECT_FALSE(VEMUManager::showOrLoadAdvertmentByParam("levelend_it", nullptr, 3));
+    int missing = 0;
+    for (const auto& t : texts()) missing += t == "VEMUMSG VEMUManager adver can not find placement name levelend_it";
+    EXPECT_EQ(missing, 2);  // once from the check, once from the load
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"ADSHOW_levelend_it_load"});
+    EXPECT_EQ(VEMUUtil::getPreferenceInt(kCountdown), -2);
+    EXPECT_FALSE(VEMUManager::showAdvertment("levelend_it", nullptr));
+    EXPECT_FALSE(VEMUManager::loadAdvertmentIfNot("levelend_it", nullptr));
+}
+
 TEST_F(PolicyTest, CallbackParameters) {
     std::string placement;
     EXPECT_EQ(VEMUManager::parseAdvertParam("levelend_it|3", placement), 3);

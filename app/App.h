@@ -1,0 +1,15 @@
+#pragma once
+// The program's modes. main() parses the command line and calls one of these.
+#include "app/Options.h"
+
+// --headless: plain (runs --frames frames), --autoplay N or --script FILE.
+// Returns the process exit code.
+int runHeadless(const AppOptions& options);
+
+// The window (frontend): creates a Runner with real time, then each frame
+// feeds the window's input into runner.world().input(), calls
+// runner.frame(measured seconds) and draws. Defined in app/Windowed.cpp.
+int runWindowed(const AppOptions& options);
+
+// The assets folder: --assets, or the one this program was built with.
+std::string assetsDirFor(const AppOptions& options);

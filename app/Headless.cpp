@@ -1,0 +1,60 @@
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/App.h"
+#include "app/Autoplayer.h"
+#include "app/Runner.h"
+#include "app/ScriptRunner.h"
+
+#ifndef DOM_DEFAULT_ASSETS
+#define DOM_DEFAULT_ASSETS "assets"
+#endif
+
+std::string assetsDirFor(const AppOptions& options) {
+    return options.assetsDir.empty() ? std::string(DOM_DEFAULT_ASSETS) : options.assetsDir;
+}
+
+int runHeadless(const AppOptions& options) {
+    RunnerSettings settings;
+    settings.assetsDir = assetsDirFor(options);
+    settings.dataDir = options.dataDir;
+    settings.language = options.language;
+    settings.eventsOut = options.eventsOut;
+    settings.virtualTime = true;
+
+    std::string script;
+    if (!options.scriptFile.empty()) {
+        std::ifstream in(options.scriptFile, std::ios::binary);
+        if (!in) {
+            std::cerr << "dominoes: cannot read the script " << options.scriptFile << "\n";
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        script = text.str();
+    }
+
+    Runner runner(settings);
+    std::string error;
+    if (!runner.start(error)) {
+        std::cerr << "dominoes: " << error << "\n";
+        return 1;
+    }
+
+    if (options.autoplay > 0) {
+        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout);
+        return summary.lost == 0 ? 0 : 1;
+    }
+    if (!options.scriptFile.empty()) {
+        const ScriptResult result = runScript(runner, script, options.frames);
+        if (!result.ok) {
+            std::cerr << "dominoes: " << options.scriptFile << ": " << result.error << "\n";
+            return 2;
+        }
+        return 0;
+    }
+    const long frames = options.frames >= 0 ? options.frames : AppOptions::kDefaultHeadlessFrames;
+    for (long i = 0; i < frames && !runner.quitRequested(); ++i) runner.frame();
+    return 0;
+}

@@ -1,0 +1,85 @@
+#include "app/Options.h"
+
+#include <charconv>
+
+namespace {
+bool parseLong(const std::string& text, long& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+}  // namespace
+
+std::string usageText() {
+    return "usage: dominoes [options]\n"
+           "  --help            show this text\n"
+           "  --headless        no window, no sound device; fixed 1/60 s frames on a virtual clock\n"
+           "  --frames N        stop after N frames (plain headless runs: 600)\n"
+           "  --data-dir DIR    persistent data folder (preferences, logs); default: XDG data home\n"
+           "  --assets DIR      assets folder (scenes/, streaming/, resources/, sounds/)\n"
+           "  --lang en|zh      language of the texts instead of the locale's\n"
+           "  --events-out FILE write every event (log lines, scenes, panels, clicks, sounds,\n"
+           "                    outcomes, preferences) as one JSON object per line\n"
+           "  --autoplay N      play N levels from the stored level with the stored solutions\n"
+           "  --script FILE     run a scenario: one JSON object per line\n"
+           "                    {\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
+           "                    {\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)\n";
+}
+
+bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--frames") {
+            long n = 0;
+            if (!value(text)) return false;
+            if (!parseLong(text, n) || n < 0) {
+                error = "--frames needs a number of frames, not '" + text + "'";
+                return false;
+            }
+            options.frames = n;
+        } else if (arg == "--data-dir") {
+            if (!value(options.dataDir)) return false;
+        } else if (arg == "--assets") {
+            if (!value(options.assetsDir)) return false;
+        } else if (arg == "--lang") {
+            if (!value(options.language)) return false;
+            if (options.language != "en" && options.language != "zh") {
+                error = "--lang takes en or zh, not '" + options.language + "'";
+                return false;
+            }
+        } else if (arg == "--events-out") {
+            if (!value(options.eventsOut)) return false;
+        } else if (arg == "--autoplay") {
+            long n = 0;
+            if (!value(text)) return false;
+            if (!parseLong(text, n) || n < 1 || n > 100000) {
+                error = "--autoplay needs a number of levels, not '" + text + "'";
+                return false;
+            }
+            options.autoplay = static_cast<int>(n);
+        } else if (arg == "--script") {
+            if (!value(options.scriptFile)) return false;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    if (options.autoplay > 0 && !options.scriptFile.empty()) {
+        error = "--autoplay and --script cannot be combined";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The game without a window: installs the platform services, builds the
+// world with physics and every component type, loads the build order and
+// runs one frame at a time. The headless modes (plain, --autoplay, --script),
+// the level tools and the whole-game tests drive it; a windowed loop calls
+// the same frame() with the measured frame time and feeds input and clicks
+// through world().input() before each call.
+//
+// Virtual time (headless): a platform::ManualClock is installed as the
+// services' clock and as the world's virtual clock, so the wall and monotonic
+// clocks advance by exactly each frame's duration.
+//
+// Lifetime: one Runner at a time per process (the gameplay classes keep
+// static instances). Services are restored when it is destroyed. Main thread.
+#include <memory>
+#include <string>
+
+#include "app/GameEvents.h"
+#include "engine/World.h"
+#include "platform/Clock.h"
+#include "platform/Services.h"
+
+struct RunnerSettings {
+    std::string assetsDir;          // holds scenes/, streaming/, resources/, sounds/
+    std::string dataDir;            // empty: the default data folder
+    std::string language;           // "en", "zh" or empty (from the locale)
+    std::string eventsOut;          // empty: no events file
+    bool virtualTime = true;        // false: the machine's clocks (windowed runs)
+    bool logToStderr = true;        // every log line to stderr as "[channel] line"
+    bool memoryPreferences = false; // true: nothing is written to the data folder
+    int screenWidth = 1280;
+    int screenHeight = 720;
+};
+
+class Runner {
+public:
+    static constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
+
+    explicit Runner(RunnerSettings settings);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Installs services, registries and physics, reads the build order and
+    // loads `firstScene` at once. False (with `error`) when the build order or
+    // the scene cannot be read.
+    bool start(std::string& error, int firstScene = 0);
+
+    // One frame of `seconds` (headless: kHeadlessFrameSeconds).
+    void frame(float seconds = kHeadlessFrameSeconds);
+    bool quitRequested() const;
+
+    engine::World& world() { return *m_world; }
+    platform::ManualClock* virtualClock() const { return m_clock; }
+    const RunnerSettings& settings() const { return m_settings; }
+
+private:
+    RunnerSettings m_settings;
+    std::unique_ptr<platform::ScopedServices> m_services;
+    std::unique_ptr<engine::World> m_world;
+    GameEvents m_events;
+    platform::ManualClock* m_clock = nullptr;
+};
+
+// Every component type of the game (engine, physics, game) in the global
+// registry; safe to call more than once.
+void registerAllComponents();

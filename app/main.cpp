@@ -1,0 +1,17 @@
+#include <iostream>
+
+#include "app/App.h"
+
+int main(int argc, char** argv) {
+    AppOptions options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::cerr << "dominoes: " << error << "\n" << usageText();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usageText();
+        return 0;
+    }
+    return options.headless ? runHeadless(options) : runWindowed(options);
+}

@@ -1,0 +1,13 @@
+#include "game/AudiSource.h"
+
+engine::Ref<AudiSource> AudiSource::instance;
+
+void AudiSource::awake() { instance = engine::Ref<AudiSource>(this); }
+
+void AudiSource::start() { audioSource = engine::Ref<engine::AudioSource>(getComponent<engine::AudioSource>()); }
+
+void AudiSource::playSound(const std::string& clip) {
+    // A sound asked for before this object's first frame still plays.
+    if (!audioSource) audioSource = engine::Ref<engine::AudioSource>(getComponent<engine::AudioSource>());
+    if (engine::AudioSource* source = audioSource.get(); source && !clip.empty()) source->playOneShot(clip);
+}

@@ -1,0 +1,108 @@
+#include "game/GameUI.h"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/World.h"
+#include "game/AudiSource.h"
+#include "game/GameLog.h"
+#include "game/InputControls.h"
+#include "game/PlayerControl.h"
+#include "game/RayCastReflection.h"
+#include "platform/Services.h"
+
+engine::Ref<GameUI> GameUI::instance;
+int GameUI::levelValue = 0;
+
+namespace {
+void recordOutcome(int level, bool won) {
+    nlohmann::ordered_json event;
+    event["kind"] = "outcome";
+    event["level"] = level;
+    event["result"] = won ? "won" : "lost";
+    platform::Services::events().record(std::move(event));
+}
+}  // namespace
+
+void GameUI::setActive(const engine::Ref<engine::GameObject>& object, bool active) {
+    if (engine::GameObject* o = object.get()) o->setActive(active);
+}
+
+void GameUI::enablePlayer() {
+    engine::GameObject* ball = player.get();
+    if (!ball) return;
+    if (auto* c = ball->getComponent<PlayerControl>()) c->setEnabled(true);
+    if (auto* c = ball->getComponent<InputControls>()) c->setEnabled(true);
+    if (auto* c = ball->getComponent<RayCastReflection>()) c->setEnabled(true);
+}
+
+void GameUI::awake() {
+    instance = engine::Ref<GameUI>(this);
+    player = engine::Ref<engine::GameObject>(world().findWithTag("Player"));
+    // From the second press of Play on, level scenes open straight into play;
+    // the first two after a fresh start or a Home show their title.
+    if (levelValue > 1) {
+        setActive(TitlePanel, false);
+        enablePlayer();
+    }
+}
+
+void GameUI::start() {
+    m_level = world().activeBuildIndex();
+    // SDK hook (level start): the localized label texts and the level-start
+    // report are called from here.
+}
+
+void GameUI::update() {
+    if (!world().input().backKeyDown()) return;
+    engine::GameObject* title = TitlePanel.get();
+    if (title && title->activeSelf()) platform::Services::device().quit();
+    else Home();
+}
+
+void GameUI::Play() {
+    setActive(TitlePanel, false);
+    setActive(InGamePanel, true);
+    enablePlayer();
+    ++levelValue;
+}
+
+void GameUI::Retry() {
+    world().loadScene(world().activeBuildIndex());
+    setActive(TitlePanel, false);
+}
+
+void GameUI::Next() {
+    const int n = world().activeBuildIndex();
+    if (n >= maxLevel) {
+        Home();
+        return;
+    }
+    platform::Services::prefs().setInt("level", n + 1);
+    world().loadScene(n + 1);
+}
+
+void GameUI::Home() {
+    world().loadScene(world().activeBuildIndex());
+    levelValue = 0;
+    setActive(TitlePanel, true);
+}
+
+void GameUI::LevelComplete() {
+    gameWin = true;
+    setActive(InGamePanel, false);
+    gamelog::line("GameComplete");
+    setActive(LevelCompletePanel, true);
+    recordOutcome(world().activeBuildIndex(), true);
+    // SDK hook (level success): the win report is called here, last.
+}
+
+void GameUI::LevelFail() {
+    gameLoose = true;
+    setActive(InGamePanel, false);
+    setActive(LevelFailPanel, true);
+    if (AudiSource* audio = AudiSource::instance.get()) audio->playSound(audio->fail);
+    recordOutcome(world().activeBuildIndex(), false);
+    // SDK hook (level failure): the loss report is called here, last.
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The level flow of one level scene: which of the four screens shows (title,
+// in game, level complete, level failed), what the buttons and the back key
+// do, and where progress is stored.
+//
+// Screens and the player's behaviours:
+//   Title    scene load with levelValue < 2, or Home       behaviours off
+//   Playing  Play, or scene load with levelValue >= 2       on
+//   Won      LevelComplete (from Detector)                  stay on
+//   Lost     LevelFail (from Detector)                      stay on
+//
+// Progress: the "level" preference (a build index) is written only by Next
+// and read only by StartScene. levelValue counts presses of Play since the
+// process started or since the last Home, across scene loads.
+//
+// Level number = the scene's build index (1..maxLevel). Main thread only.
+#include "engine/GameObject.h"
+#include "engine/Ref.h"
+#include "engine/UI.h"
+
+class GameUI : public engine::Behaviour {
+public:
+    // The newest level scene's GameUI (a weak handle: none once it is gone).
+    static engine::Ref<GameUI> instance;
+    static int levelValue;
+    static constexpr int maxLevel = 53;
+
+    engine::Ref<engine::GameObject> LevelCompletePanel;
+    engine::Ref<engine::GameObject> LevelFailPanel;
+    engine::Ref<engine::GameObject> TitlePanel;
+    engine::Ref<engine::GameObject> InGamePanel;
+    // The ball (tag "Player"); found when created, set again by Detector.
+    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::UIText> levelNumber;
+    engine::Ref<engine::UIText> m_title;
+    engine::Ref<engine::UIText> m_LC;
+    engine::Ref<engine::UIText> m_LF;
+    engine::Ref<engine::UIText> m_tapPlay;
+    bool gameWin = false;
+    bool gameLoose = false;
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    // Button handlers (the scene's UIButtons call these; the back key runs Home).
+    void Play();
+    void Retry();
+    void Next();
+    void Home();
+
+    // Called by Detector.
+    void LevelComplete();
+    void LevelFail();
+
+    // The build index read when the scene started.
+    int level() const { return m_level; }
+
+private:
+    void enablePlayer();
+    void setActive(const engine::Ref<engine::GameObject>& object, bool active);
+
+    int m_level = 0;
+};

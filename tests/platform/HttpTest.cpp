@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -203,6 +205,38 @@ TEST(Http, OnlyHttpAndHttpsAreSpoken) {
         EXPECT_EQ(result.outcome, HttpOutcome::NetworkError) << url;
         EXPECT_EQ(result.body, "") << url;
     }
+}
+
+// A TLS server whose certificate is self-signed: the client must refuse it.
+TEST(Http, AnUntrustedCertificateIsRefused) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+
+    httplib::SSLServer server(cert, key);
+    server.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content(kHello, "text/plain"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(1ms);
+
+    auto client = makeCurlHttpClient();
+    const HttpResult result = finish(*client, client->get("https://127.0.0.1:" + std::to_string(port) + "/hello"));
+    server.stop();
+    thread.join();
+    X509_free(cert);
+    EVP_PKEY_free(key);
+
+    EXPECT_EQ(result.outcome, HttpOutcome::NetworkError);
+    EXPECT_EQ(result.body, "");
+    EXPECT_NE(result.error.find("certificate"), std::string::npos) << result.error;
 }
 
 class OversizedBody : public ::testing::TestWithParam<const char*> {};

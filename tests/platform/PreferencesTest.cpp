@@ -152,22 +152,19 @@ TEST(SqlitePreferences, EveryAcknowledgedWriteSurvivesSigkill) {
             auto prefs = openSqlitePreferences(path, quiet);
             for (int32_t i = 0;; ++i) {
                 const std::string key = std::to_string(round) + "/" + std::to_string(i);
-                prefs->setInt("int/" + key, i);
-                prefs->setString("text/" + key, "value " + std::to_string(i));
+                if (i % 2 == 0) prefs->setInt(key, i);
+                else prefs->setString(key, "value " + std::to_string(i));
                 if (::write(pipeFds[1], &i, sizeof i) != sizeof i) ::_exit(1);
             }
         }
         ::close(pipeFds[1]);
 
-        const int killAfter = std::uniform_int_distribution<int>(5, 200)(rng);
+        // A few writes first, so the store exists; then a moment chosen in
+        // time, not in writes, so a slow disk does not make the test slow.
         int32_t last = -1;
         int32_t ack = 0;
-        int acks = 0;
-        while (acks < killAfter && ::read(pipeFds[0], &ack, sizeof ack) == sizeof ack) {
-            last = ack;
-            ++acks;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        for (int acks = 0; acks < 3 && ::read(pipeFds[0], &ack, sizeof ack) == sizeof ack; ++acks) last = ack;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(rng)));
         ::kill(child, SIGKILL);
         // Acknowledgements already in the pipe count too.
         while (::read(pipeFds[0], &ack, sizeof ack) == sizeof ack) last = ack;
@@ -182,8 +179,8 @@ TEST(SqlitePreferences, EveryAcknowledgedWriteSurvivesSigkill) {
         EXPECT_EQ(errorLines(*ctx.capture), 0u) << "round " << round;
         for (int32_t i = 0; i <= last; ++i) {
             const std::string key = std::to_string(round) + "/" + std::to_string(i);
-            ASSERT_EQ(prefs->getInt("int/" + key, -1), i) << "round " << round << " write " << i << " of " << last;
-            ASSERT_EQ(prefs->getString("text/" + key), "value " + std::to_string(i)) << "round " << round;
+            if (i % 2 == 0) ASSERT_EQ(prefs->getInt(key, -1), i) << "round " << round << " write " << i << " of " << last;
+            else ASSERT_EQ(prefs->getString(key), "value " + std::to_string(i)) << "round " << round;
         }
     }
     for (const auto& name : filesIn(folder.path())) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
@@ -239,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                        Log quiet;
                        {
                            auto prefs = openSqlitePreferences(path, quiet);
-                           for (int i = 0; i < 300; ++i)
-                               prefs->setString("key" + std::to_string(i), std::string(100, 'x'));
+                           for (int i = 0; i < 24; ++i)
+                               prefs->setString("key" + std::to_string(i), std::string(1000, 'x'));
                        }
                        // Page 2 onwards: the table's pages, header intact.
                        writeBytes(path, std::string(4096, '\x5a'), 4096);

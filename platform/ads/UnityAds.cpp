@@ -1,5 +1,7 @@
 #include "platform/ads/UnityAds.h"
 
+#include <algorithm>
+
 namespace platform::ads {
 
 struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core> {
@@ -16,6 +18,7 @@ struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core>
     bool testMode = false;
     int initCount = 0;
     std::vector<std::weak_ptr<UnityAdsListener>> listeners;
+    size_t pruneAt = 64;
     std::set<std::string> known, fetching, ready;
     std::map<uint64_t, Shown> shown;
 
@@ -102,8 +105,13 @@ int UnityAds::initCount() const { return m_core->initCount; }
 bool UnityAds::testMode() const { return m_core->testMode; }
 
 void UnityAds::addListener(std::weak_ptr<UnityAdsListener> listener) {
-    std::erase_if(m_core->listeners, [](auto& w) { return w.expired(); });
-    m_core->listeners.push_back(std::move(listener));
+    auto& listeners = m_core->listeners;
+    // Pruned when the set has doubled, so adding stays constant on average.
+    if (listeners.size() >= m_core->pruneAt) {
+        std::erase_if(listeners, [](auto& w) { return w.expired(); });
+        m_core->pruneAt = std::max<size_t>(64, listeners.size() * 2);
+    }
+    listeners.push_back(std::move(listener));
 }
 
 size_t UnityAds::listenerCount() const {

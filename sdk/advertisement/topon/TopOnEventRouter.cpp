@@ -1,6 +1,7 @@
 #include "sdk/advertisement/topon/TopOnEventRouter.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
@@ -12,8 +13,9 @@ template <class Listener>
 class Router : public Listener, public std::enable_shared_from_this<Router<Listener>> {
 public:
     void add(const std::string& unit, Listener* target, std::weak_ptr<void> life) {
-        std::erase_if(m_entries, [](const Entry& e) { return e.life.expired(); });
-        m_entries.push_back({unit, target, std::move(life), AdvertManager::currentConfigurationPass()});
+        auto& entries = m_byUnit[unit];
+        std::erase_if(entries, [](const Entry& e) { return e.life.expired(); });
+        entries.push_back({target, std::move(life), AdvertManager::currentConfigurationPass()});
     }
 
 protected:
@@ -28,7 +30,6 @@ protected:
 
 private:
     struct Entry {
-        std::string unit;
         Listener* target;
         std::weak_ptr<void> life;
         int pass;
@@ -36,16 +37,18 @@ private:
 
     template <class F>
     void route(const std::string& unit, const F& call) {
+        auto it = m_byUnit.find(unit);
+        if (it == m_byUnit.end()) return;
         int pass = AdvertManager::currentConfigurationPass();
         // Targets first: a controller's reaction may build or register others.
         std::vector<std::pair<Listener*, std::weak_ptr<void>>> targets;
-        for (auto& e : m_entries)
-            if (e.unit == unit && e.pass == pass && !e.life.expired()) targets.emplace_back(e.target, e.life);
+        for (auto& e : it->second)
+            if (e.pass == pass && !e.life.expired()) targets.emplace_back(e.target, e.life);
         for (auto& [target, life] : targets)
             if (!life.expired()) call(*target);
     }
 
-    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::vector<Entry>> m_byUnit;
 };
 
 using Info = TopOnCallbackInfo;

@@ -9,7 +9,17 @@
 //   2xx), an HTTP error (status outside 2xx), a network error (connect,
 //   timeout, TLS, body over the size cap, body cut off).
 // - download() writes into "<path>.part" and renames it over `path` only on
-//   success, so a failed or cut-off download leaves an existing file untouched.
+//   success, so a failed or cut-off download leaves an existing file untouched
+//   and no .part file behind. A .part that cannot be created fails at once.
+// - Redirects (when followed) are at most 5, http and https only; the status
+//   and the error text are the last response's.
+// - error: the status line for an HTTP error ("HTTP/1.1 404 Not Found");
+//   curl's message for a network error ("Operation timed out after 300
+//   milliseconds with 0 bytes received"), or "Response body larger than the
+//   limit of N bytes" when the cap stopped the transfer.
+// - The client keeps each request alive until it ends, whether or not the
+//   caller still holds it; destroying the client ends the running ones as
+//   network errors.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,8 +30,8 @@ namespace platform {
 
 struct HttpOptions {
     long connectTimeoutMs = 10000;
-    long totalTimeoutMs = 30000;
-    int64_t maxBodyBytes = 4 * 1024 * 1024;
+    long totalTimeoutMs = 30000;             // whole transfer, redirects included
+    int64_t maxBodyBytes = 4 * 1024 * 1024;  // decoded body; 0 or less: no cap
     // Off: a redirect ends the request as an HTTP error (its 3xx status), so
     // a caller's check of the address it asked for also holds for the answer.
     bool followRedirects = true;

@@ -12,6 +12,7 @@ struct AppOptions {
     std::string eventsOut;       // empty: no events file
     int autoplay = 0;            // levels to play, 0: off
     std::string scriptFile;      // empty: no script
+    std::string remoteConfig;    // --remote-config URL; empty: no refresh
 
     static constexpr long kDefaultHeadlessFrames = 600;
 };

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/RemoteConfigOption.h"
+
 namespace {
 bool parseLong(const std::string& text, long& out) {
     const char* end = text.data() + text.size();
@@ -23,7 +25,9 @@ std::string usageText() {
            "  --autoplay N      play N levels from the stored level with the stored solutions\n"
            "  --script FILE     run a scenario: one JSON object per line\n"
            "                    {\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
-           "                    {\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)\n";
+           "                    {\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)\n"
+           "  --remote-config URL  after start-up, refresh the configuration once from the server at URL\n"
+           "                    (https; plain http only to 127.0.0.1, ::1 or localhost)\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error) {
@@ -72,6 +76,10 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             options.autoplay = static_cast<int>(n);
         } else if (arg == "--script") {
             if (!value(options.scriptFile)) return false;
+        } else if (arg == "--remote-config") {
+            if (!value(options.remoteConfig)) return false;
+            error = RemoteConfigOption::check(options.remoteConfig);
+            if (!error.empty()) return false;
         } else {
             error = "unknown option '" + arg + "'";
             return false;

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/Autoplayer.h"
+#include "app/RemoteConfigOption.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
 
@@ -41,6 +42,7 @@ int runHeadless(const AppOptions& options) {
         std::cerr << "dominoes: " << error << "\n";
         return 1;
     }
+    RemoteConfigOption::start(runner.world(), options.remoteConfig);
 
     if (options.autoplay > 0) {
         const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout);
@@ -56,5 +58,7 @@ int runHeadless(const AppOptions& options) {
     }
     const long frames = options.frames >= 0 ? options.frames : AppOptions::kDefaultHeadlessFrames;
     for (long i = 0; i < frames && !runner.quitRequested(); ++i) runner.frame();
+    // A refresh asked for on the command line ends before the run does.
+    while (RemoteConfigOption::running() && !runner.quitRequested()) runner.frame();
     return 0;
 }

@@ -2,8 +2,9 @@
 // Our simulated client library of the "Unity" ad network.
 //
 // After initialize() the library readies every placement id it knows by
-// itself (a placement becomes known when it is asked about, shown or listed
-// in the settings) and tells its listeners each time one is ready. The
+// itself (a placement becomes known when it is first asked about or shown,
+// or through setKnownPlacements) and tells its listeners each time one is
+// ready; after each show it readies the placement again. The
 // listener set is shared: every listener hears every event of every
 // placement id. Banners report through the callbacks of the option records
 // passed with each load and show.

@@ -60,8 +60,12 @@ function(dom_add_test_suite name)
     DOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     DOM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   dom_set_warnings(${name})
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(labels)
+    list(APPEND properties LABELS "${labels}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES ${properties}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()

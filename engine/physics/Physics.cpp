@@ -534,24 +534,29 @@ void Physics::syncRecord(Record& record, int remainingSteps) {
     auto approach = [&](Body& body) {
         if (body.kind != Body::Dynamic) applyBodyParams(body);
         if (!body.hasTarget) return;
-        if (remainingSteps <= 0) {
-            body.body->setWorldTransform(body.target);
-            m_world->updateSingleAabb(body.body.get());
-            return;
-        }
-        // The interpolation transform is where the body ended the last step;
-        // Bullet derives the kinematic velocity from it.
-        btTransform next = remainingSteps == 1
-                               ? body.target
-                               : lerpPose(body.body->getInterpolationWorldTransform(), body.target, 1.0f / remainingSteps);
-        body.body->setWorldTransform(next);
-        if (remainingSteps == 1) body.hasTarget = false;
+        moveTowardsTarget(body, remainingSteps);
+        if (body.hasTarget) m_targets.push_back(&body);
     };
     if (record.solid) {
         if (record.solid->kind == Body::Dynamic) applyBodyParams(*record.solid);
         else approach(*record.solid);
     }
     for (auto& t : record.triggers) approach(*t);
+}
+
+void Physics::moveTowardsTarget(Body& body, int remainingSteps) {
+    if (remainingSteps <= 0) {
+        body.body->setWorldTransform(body.target);
+        m_world->updateSingleAabb(body.body.get());
+        return;
+    }
+    // The interpolation transform is where the body ended the last step;
+    // Bullet derives the kinematic velocity from it.
+    btTransform next = remainingSteps == 1
+                           ? body.target
+                           : lerpPose(body.body->getInterpolationWorldTransform(), body.target, 1.0f / remainingSteps);
+    body.body->setWorldTransform(next);
+    if (remainingSteps == 1) body.hasTarget = false;
 }
 
 // ---------------------------------------------------------------- step
@@ -569,14 +574,25 @@ void Physics::simulate(World& world, float frameSeconds) {
         m_accumulator = std::max(0.0, m_accumulator - steps * step);
     }
     if (steps == 0) sync();
+    // Only our own code runs between two steps of a frame unless a callback
+    // was delivered: then nothing but the movers' next positions can have
+    // changed, and the full comparison of every collider is skipped.
+    bool userCodeRan = true;
     for (int i = 0; i < steps; ++i) {
-        for (size_t r = 0; r < m_records.size(); ++r) syncRecord(*m_records[r], steps - i);
-        eraseDeadRecords();
+        if (userCodeRan) {
+            m_targets.clear();
+            for (size_t r = 0; r < m_records.size(); ++r) syncRecord(*m_records[r], steps - i);
+            eraseDeadRecords();
+        } else {
+            for (Body* body : m_targets) moveTowardsTarget(*body, steps - i);
+            m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(), [](Body* b) { return !b->hasTarget; }),
+                            m_targets.end());
+        }
         m_world->stepSimulation(btScalar(step), 0, btScalar(step));
         ++m_steps;
         writeBack();
         collectPairs();
-        deliver();
+        userCodeRan = deliver();
     }
 }
 
@@ -604,9 +620,7 @@ void Physics::writeBack() {
 void Physics::collectPairs() {
     m_contactsNow.clear();
     m_overlapsNow.clear();
-    auto makeKey = [](uint32_t a, uint32_t b) {
-        return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
-    };
+    m_triggerManifolds.clear();
     int count = m_dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
@@ -615,27 +629,24 @@ void Physics::collectPairs() {
         auto* b0 = static_cast<Body*>(m->getBody0()->getUserPointer());
         auto* b1 = static_cast<Body*>(m->getBody1()->getUserPointer());
         if (!b0 || !b1 || b0->record == b1->record) continue;
-        bool trigger = b0->kind == Body::Trigger || b1->kind == Body::Trigger;
-        if (b0->kind == Body::Trigger && b1->kind == Body::Trigger) continue;
-        bool single = b0->slots.size() == 1 && b1->slots.size() == 1;
-        auto push = [&](const btManifoldPoint& p) {
+        bool t0 = b0->kind == Body::Trigger, t1 = b1->kind == Body::Trigger;
+        if (t0 && t1) continue;
+        std::vector<Pair>& out = (t0 || t1) ? m_overlapsNow : m_contactsNow;
+        if (t0 || t1) m_triggerManifolds.push_back(m);
+        auto push = [&](int k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
             uint32_t s0 = b0->slotAt(p.m_index0), s1 = b1->slotAt(p.m_index1);
-            Pair pair;
-            pair.key = makeKey(s0, s1);
-            pair.depth = float(p.getDistance());
-            pair.point = fromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-            // Bullet's normal points from body 1 towards body 0.
-            Vec3 n = fromBt(p.m_normalWorldOnB);
-            pair.normal = s0 < s1 ? n : -n;
-            (trigger ? m_overlapsNow : m_contactsNow).push_back(pair);
+            bool lowIs0 = s0 < s1;
+            uint64_t key = lowIs0 ? (uint64_t(s0) << 32) | s1 : (uint64_t(s1) << 32) | s0;
+            out.push_back(Pair{key, float(p.getDistance()), m, k, lowIs0, {}, {}});
         };
-        if (single) {
+        if (b0->slots.size() == 1 && b1->slots.size() == 1) {
             int deepest = 0;
             for (int k = 1; k < points; ++k)
                 if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = k;
-            push(m->getContactPoint(deepest));
+            push(deepest);
         } else {
-            for (int k = 0; k < points; ++k) push(m->getContactPoint(k));
+            for (int k = 0; k < points; ++k) push(k);
         }
     }
     // One entry per pair (several manifolds or compound children), the deepest.
@@ -648,28 +659,15 @@ void Physics::collectPairs() {
     };
     merge(m_contactsNow);
     merge(m_overlapsNow);
-    auto touching = [&](const Pair& p) {
-        if (p.depth <= 0) return true;
-        if (p.depth > kContactHold) return false;
-        return std::binary_search(m_contacts.begin(), m_contacts.end(), p);
+    auto apart = [&](const Pair& p) {
+        if (p.depth <= 0) return false;
+        if (p.depth > kContactHold) return true;
+        return !std::binary_search(m_contacts.begin(), m_contacts.end(), p);
     };
-    m_contactsNow.erase(std::remove_if(m_contactsNow.begin(), m_contactsNow.end(), [&](const Pair& p) { return !touching(p); }),
-                        m_contactsNow.end());
+    m_contactsNow.erase(std::remove_if(m_contactsNow.begin(), m_contactsNow.end(), apart), m_contactsNow.end());
     m_overlapsNow.erase(
         std::remove_if(m_overlapsNow.begin(), m_overlapsNow.end(), [](const Pair& p) { return p.depth >= 0; }),
         m_overlapsNow.end());
-    // A trigger's manifold points are not needed by the solver, and kept from
-    // step to step their distances go stale: a point found while a body was
-    // in the upper half of a volume still reads deep inside after the body
-    // has left through the bottom. Emptied after every step, the manifold
-    // holds only what this step's narrow phase found.
-    for (int i = 0; i < count; ++i) {
-        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
-        if (m->getNumContacts() == 0) continue;
-        auto* b0 = static_cast<Body*>(m->getBody0()->getUserPointer());
-        auto* b1 = static_cast<Body*>(m->getBody1()->getUserPointer());
-        if ((b0 && b0->kind == Body::Trigger) || (b1 && b1->kind == Body::Trigger)) m->clearManifold();
-    }
 
     m_contactEnters.clear();
     m_overlapEnters.clear();
@@ -682,6 +680,21 @@ void Physics::collectPairs() {
                         std::back_inserter(m_overlapExits));
     m_contacts.swap(m_contactsNow);
     m_overlaps.swap(m_overlapsNow);
+
+    for (Pair& p : m_contactEnters) {
+        const btManifoldPoint& point = p.manifold->getContactPoint(p.point);
+        p.at = fromBt((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+        // Bullet's normal points from body 1 towards body 0.
+        Vec3 n = fromBt(point.m_normalWorldOnB);
+        p.normal = p.lowIsBody0 ? n : -n;
+    }
+
+    // A trigger's manifold points are not needed by the solver, and kept from
+    // step to step their distances go stale: a point found while a body was
+    // in the upper half of a volume still reads deep inside after the body
+    // has left through the bottom. Emptied after every step, the manifold
+    // holds only what the next step's narrow phase finds.
+    for (btPersistentManifold* m : m_triggerManifolds) m->clearManifold();
 }
 
 void Physics::forgetSlots(const std::vector<uint32_t>& ids) {
@@ -707,21 +720,28 @@ struct Party {
     bool live() const { return collider && object && !collider->isDestroyed() && !object->isDestroyed(); }
 };
 
+// Returns whether any behaviour was called.
 template <class F>
-void toBehaviours(GameObject& object, F&& call) {
+bool toBehaviours(GameObject& object, F&& call) {
+    bool any = false;
+    for (auto& c : object.components())
+        if (dynamic_cast<Behaviour*>(c.get())) any = true;
+    if (!any) return false;
     // Copy: a callback may add or destroy components.
     auto components = object.components();
     for (auto& c : components) {
         if (c->isDestroyed()) continue;
         if (auto* b = dynamic_cast<Behaviour*>(c.get())) call(*b);
-        if (object.isDestroyed()) return;
+        if (object.isDestroyed()) break;
     }
+    return true;
 }
 
 }  // namespace
 
-void Physics::deliver() {
-    if (m_contactEnters.empty() && m_overlapEnters.empty() && m_overlapExits.empty()) return;
+bool Physics::deliver() {
+    if (m_contactEnters.empty() && m_overlapEnters.empty() && m_overlapExits.empty()) return false;
+    bool called = false;
     // Callbacks may change colliders, which edits these lists: work on copies.
     std::vector<Pair> contacts = m_contactEnters, enters = m_overlapEnters, exits = m_overlapExits;
     auto resolve = [&](uint32_t id, Party& out) {
@@ -736,11 +756,11 @@ void Physics::deliver() {
         if (!resolve(uint32_t(p.key >> 32), low) || !resolve(uint32_t(p.key), high)) continue;
         auto* lowCollider = static_cast<Collider*>(low.collider.get());
         auto* highCollider = static_cast<Collider*>(high.collider.get());
-        Collision forLow{highCollider, high.object.get(), p.point, p.normal};
-        toBehaviours(*low.object, [&](Behaviour& b) { b.onCollisionEnter(forLow); });
+        Collision forLow{highCollider, high.object.get(), p.at, p.normal};
+        called |= toBehaviours(*low.object, [&](Behaviour& b) { b.onCollisionEnter(forLow); });
         if (!high.live()) continue;
-        Collision forHigh{lowCollider, low.object.get(), p.point, -p.normal};
-        toBehaviours(*high.object, [&](Behaviour& b) { b.onCollisionEnter(forHigh); });
+        Collision forHigh{lowCollider, low.object.get(), p.at, -p.normal};
+        called |= toBehaviours(*high.object, [&](Behaviour& b) { b.onCollisionEnter(forHigh); });
     }
     auto triggerEvents = [&](const std::vector<Pair>& pairs, bool enter) {
         for (const Pair& p : pairs) {
@@ -748,13 +768,14 @@ void Physics::deliver() {
             if (!resolve(uint32_t(p.key >> 32), a) || !resolve(uint32_t(p.key), b)) continue;
             auto* ca = static_cast<Collider*>(a.collider.get());
             auto* cb = static_cast<Collider*>(b.collider.get());
-            toBehaviours(*a.object, [&](Behaviour& x) { enter ? x.onTriggerEnter(*cb) : x.onTriggerExit(*cb); });
+            called |= toBehaviours(*a.object, [&](Behaviour& x) { enter ? x.onTriggerEnter(*cb) : x.onTriggerExit(*cb); });
             if (!b.live() || !a.live()) continue;
-            toBehaviours(*b.object, [&](Behaviour& x) { enter ? x.onTriggerEnter(*ca) : x.onTriggerExit(*ca); });
+            called |= toBehaviours(*b.object, [&](Behaviour& x) { enter ? x.onTriggerEnter(*ca) : x.onTriggerExit(*ca); });
         }
     };
     triggerEvents(enters, true);
     triggerEvents(exits, false);
+    return called;
 }
 
 std::vector<Collider*> Physics::overlapping(const Collider& trigger) const {

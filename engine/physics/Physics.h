@@ -44,6 +44,7 @@ class btCollisionDispatcher;
 class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
+class btPersistentManifold;
 
 namespace engine {
 
@@ -119,8 +120,13 @@ public:
 private:
     struct Pair {
         uint64_t key;  // (low slot id << 32) | high slot id
-        float depth;
-        Vec3 point, normal;  // normal points towards the low slot's object
+        float depth;   // of the deepest point
+        // Where that point is, valid during collectPairs only.
+        const btPersistentManifold* manifold;
+        int point;
+        bool lowIsBody0;
+        // Filled for entering contacts: normal points towards the low slot's object.
+        Vec3 at, normal;
         friend bool operator<(const Pair& a, const Pair& b) { return a.key < b.key; }
     };
 
@@ -138,7 +144,8 @@ private:
     void applyBodyParams(Body& body);
     void writeBack();
     void collectPairs();
-    void deliver();
+    bool deliver();  // true when a behaviour was called
+    void moveTowardsTarget(Body& body, int remainingSteps);
     void forgetSlots(const std::vector<uint32_t>& ids);
     struct SlotInfo;
     const SlotInfo* slot(uint32_t id) const;
@@ -172,6 +179,8 @@ private:
     std::vector<Pair> m_contacts, m_contactsNow;
     std::vector<Pair> m_overlaps, m_overlapsNow;
     std::vector<Pair> m_contactEnters, m_overlapEnters, m_overlapExits;
+    std::vector<btPersistentManifold*> m_triggerManifolds;
+    std::vector<Body*> m_targets;  // movers on their way to a new pose this frame
 };
 
 }  // namespace engine

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/ads/AdNetworks.h"
+#include "tests/sdk/advertisement/AdsDocuments.h"
+#include "tests/sdk/advertisement/AdsFixture.h"
+
+namespace adstest {
+namespace {
+
+using platform::ads::AdNetworkSettings;
+using platform::ads::LoadOutcome;
+using platform::ads::SimAdServer;
+
+TEST(SimAdServerTest, OutcomesFollowTheSettingsAndCompleteAfterTheLatency) {
+    struct Case {
+        const char* name;
+        AdNetworkSettings settings;
+        bool filled;
+        int code;
+    };
+    AdNetworkSettings fill, noFill, failing;
+    fill.loadLatencySeconds = 0.5;
+    noFill.fillRate = 0;
+    noFill.loadLatencySeconds = 0.5;
+    failing.loadFailureRate = 1;
+    failing.loadLatencySeconds = 0.5;
+    const Case cases[] = {{"fills", fill, true, 0},
+                          {"no fill", noFill, false, SimAdServer::kNoFillCode},
+                          {"fails", failing, false, SimAdServer::kNetworkErrorCode}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimAdServer server("Test");
+        server.configure(c.settings);
+        std::vector<LoadOutcome> outcomes;
+        server.requestLoad("u", [&](const LoadOutcome& o) { outcomes.push_back(o); });
+        EXPECT_TRUE(server.hasTimedWork());
+        server.advance(0.3);
+        EXPECT_TRUE(outcomes.empty());
+        server.advance(0.2);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].filled, c.filled);
+        EXPECT_EQ(outcomes[0].code, c.code);
+        EXPECT_FALSE(server.hasTimedWork());
+    }
+}
+
+TEST(SimAdServerTest, StepModeIgnoresTimeAndCompletesInRequestOrder) {
+    SimAdServer server("Test");
+    AdNetworkSettings s;
+    s.stepMode = true;
+    server.configure(s);
+    std::vector<std::string> done;
+    for (const char* unit : {"a", "b", "c"}) server.requestLoad(unit, [&done, unit](const LoadOutcome&) { done.push_back(unit); });
+    server.advance(100);
+    EXPECT_TRUE(done.empty());
+    EXPECT_FALSE(server.hasTimedWork());
+    EXPECT_TRUE(server.step());
+    EXPECT_EQ(done, std::vector<std::string>{"a"});
+    EXPECT_EQ(server.stepAll(), 2u);
+    EXPECT_EQ(done, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(server.step());
+}
+
+TEST(SimAdServerTest, FillRateIsASeededShare) {
+    SimAdServer server("Test");
+    AdNetworkSettings s;
+    s.fillRate = 0.25;
+    s.seed = 42;
+    s.stepMode = true;
+    server.configure(s);
+    int filled = 0;
+    for (int i = 0; i < 4000; ++i) server.requestLoad("u", [&](const LoadOutcome& o) { filled += o.filled; });
+    server.stepAll();
+    EXPECT_NEAR(filled / 4000.0, 0.25, 0.03);
+}
+
+TEST(AdNetworksSettingsTest, ReadsKnownKeysClampsRatesAndKeepsTheRest) {
+    platform::ads::AdNetworksSettings s;
+    std::string error;
+    ASSERT_TRUE(s.read(R"({"TopOn":{"fillRate":2,"loadLatency":-1,"seed":9},"Unity":{"rewardRate":-0.5},
+                           "presenter":{"displaySeconds":3,"clickEachShow":true},"stepMode":true})",
+                       error));
+    EXPECT_EQ(s.topOn.fillRate, 1.0);
+    EXPECT_EQ(s.topOn.loadLatencySeconds, 0.0);
+    EXPECT_EQ(s.topOn.seed, 9u);
+    EXPECT_EQ(s.unity.rewardRate, 0.0);
+    EXPECT_EQ(s.admob.fillRate, 1.0) << "absent keys keep the defaults";
+    EXPECT_EQ(s.displaySeconds, 3.0);
+    EXPECT_TRUE(s.clickEachShow);
+    EXPECT_TRUE(s.topOn.stepMode && s.admob.stepMode && s.unity.stepMode);
+    EXPECT_FALSE(s.read("[1]", error));
+    EXPECT_FALSE(s.read("{oops", error));
+    EXPECT_FALSE(error.empty());
+}
+
+struct RecordingClient : platform::ads::AdPresentationClient {
+    std::vector<std::string> calls;
+    void presentationClicked(uint64_t id) override { calls.push_back("clicked " + std::to_string(id)); }
+    void presentationCompleted(uint64_t id) override { calls.push_back("completed " + std::to_string(id)); }
+    void presentationClosed(uint64_t id) override { calls.push_back("closed " + std::to_string(id)); }
+};
+
+TEST(HeadlessAdPresenterTest, ClosesFullScreenAdsAfterTheirTimeAndKeepsBanners) {
+    platform::ads::HeadlessAdPresenter presenter(1.0);
+    auto client = std::make_shared<RecordingClient>();
+    presenter.show({1, "TopOn", "u", platform::ads::AdFormat::Banner, "top"}, client);
+    presenter.show({2, "Admob", "v", platform::ads::AdFormat::Interstitial, ""}, client);
+    presenter.show({3, "Unity", "w", platform::ads::AdFormat::Rewarded, ""}, client);
+    presenter.hide(3);
+    EXPECT_TRUE(presenter.hasTimedWork());
+    presenter.tick(0.6);
+    EXPECT_TRUE(client->calls.empty());
+    presenter.tick(0.4);
+    EXPECT_EQ(client->calls, (std::vector<std::string>{"completed 2", "closed 2"})) << "a hidden ad reports nothing";
+    EXPECT_FALSE(presenter.hasTimedWork());
+    ASSERT_EQ(presenter.onScreen().size(), 1u);
+    presenter.close(1);
+    EXPECT_EQ(client->calls.back(), "closed 1");
+    client.reset();
+    presenter.show({4, "TopOn", "u", platform::ads::AdFormat::Interstitial, ""}, std::weak_ptr<RecordingClient>());
+    presenter.tick(2);  // a client that is gone hears nothing
+    EXPECT_TRUE(presenter.onScreen().empty());
+}
+
+class AdNetworkSettingsFileTest : public AdsTest {};
+
+TEST_F(AdNetworkSettingsFileTest, TheDataFolderFileSetsTheNetworksAndABadOneIsOneErrorLine) {
+    std::ofstream(root / "data" / "ad_networks.json") << R"({"Admob":{"fillRate":0}})";
+    AdvertManager* manager =
+        makeManager(document(kAllVendors, "[" + place("i", "Interstitial", unit("Admob", "ai") + "," + unit("TopOn", "ti")) + "]"));
+    EXPECT_EQ(hub().settings().admob.fillRate, 0.0);
+    RecordingListener listener;
+    manager->getPlacement(std::string("i"))->load(nullptr, &listener);
+    settle();
+    EXPECT_EQ(manager->getPlacement(std::string("i"))->controllers()[0]->state(), AdvertBaseController::STATE_ERROR);
+    EXPECT_EQ(listener.calls, std::vector<std::string>{"loaded 3 i"});
+
+    AdvertManager::destroyInstance();
+    std::ofstream(root / "data" / "ad_networks.json") << "not json";
+    capture->clear();
+    makeManager(document("[]", "[]"));
+    EXPECT_EQ(countLines("VEMUMSG AdvertNetworks ad network settings "), 1u);
+}
+
+}  // namespace
+}  // namespace adstest

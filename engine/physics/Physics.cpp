@@ -26,6 +26,8 @@ constexpr int kGroupTrigger = btBroadphaseProxy::SensorTrigger;
 // far apart, so a body resting on another does not start a new contact each
 // time the solver lets it hover by a fraction of a millimetre.
 constexpr float kContactHold = 0.005f;
+// Steps a touching pair may go missing without ending.
+constexpr int kContactGrace = 2;
 // A ray origin this close to a shape's surface counts as on it.
 constexpr float kOnSurface = 1e-3f;
 constexpr float kMaxRayLength = 1e5f;
@@ -67,8 +69,8 @@ bool shapeContains(const btCollisionShape& shape, const btVector3& p) {
     case CAPSULE_SHAPE_PROXYTYPE: {
         const auto& c = static_cast<const btCapsuleShape&>(shape);
         int axis = c.getUpAxis();
-        btVector3 q = p;
-        q[axis] = std::clamp(q[axis], -c.getHalfHeight(), c.getHalfHeight());
+        btVector3 q(0, 0, 0);  // the closest point of the capsule's core segment
+        q[axis] = std::clamp(p[axis], -c.getHalfHeight(), c.getHalfHeight());
         return (p - q).length() <= c.getRadius() + kOnSurface;
     }
     default:
@@ -638,7 +640,7 @@ void Physics::collectPairs() {
             uint32_t s0 = b0->slotAt(p.m_index0), s1 = b1->slotAt(p.m_index1);
             bool lowIs0 = s0 < s1;
             uint64_t key = lowIs0 ? (uint64_t(s0) << 32) | s1 : (uint64_t(s1) << 32) | s0;
-            out.push_back(Pair{key, float(p.getDistance()), m, k, lowIs0, {}, {}});
+            out.push_back(Pair{key, float(p.getDistance()), m, k, lowIs0, 0, {}, {}});
         };
         if (b0->slots.size() == 1 && b1->slots.size() == 1) {
             int deepest = 0;
@@ -674,6 +676,19 @@ void Physics::collectPairs() {
     m_overlapExits.clear();
     std::set_difference(m_contactsNow.begin(), m_contactsNow.end(), m_contacts.begin(), m_contacts.end(),
                         std::back_inserter(m_contactEnters));
+    // A touching pair that vanishes for a step or two is still touching:
+    // Bullet drops and re-creates the manifold of a compound's child that
+    // rests exactly on a surface.
+    m_carried.clear();
+    std::set_difference(m_contacts.begin(), m_contacts.end(), m_contactsNow.begin(), m_contactsNow.end(),
+                        std::back_inserter(m_carried));
+    m_carried.erase(std::remove_if(m_carried.begin(), m_carried.end(), [](Pair& p) { return ++p.missed > kContactGrace; }),
+                    m_carried.end());
+    if (!m_carried.empty()) {
+        size_t middle = m_contactsNow.size();
+        m_contactsNow.insert(m_contactsNow.end(), m_carried.begin(), m_carried.end());
+        std::inplace_merge(m_contactsNow.begin(), m_contactsNow.begin() + long(middle), m_contactsNow.end());
+    }
     std::set_difference(m_overlapsNow.begin(), m_overlapsNow.end(), m_overlaps.begin(), m_overlaps.end(),
                         std::back_inserter(m_overlapEnters));
     std::set_difference(m_overlaps.begin(), m_overlaps.end(), m_overlapsNow.begin(), m_overlapsNow.end(),

@@ -125,6 +125,7 @@ private:
         const btPersistentManifold* manifold;
         int point;
         bool lowIsBody0;
+        int missed;  // steps in a row it was not seen touching
         // Filled for entering contacts: normal points towards the low slot's object.
         Vec3 at, normal;
         friend bool operator<(const Pair& a, const Pair& b) { return a.key < b.key; }
@@ -178,7 +179,7 @@ private:
     // high, told apart by SlotInfo::trigger), sorted by key.
     std::vector<Pair> m_contacts, m_contactsNow;
     std::vector<Pair> m_overlaps, m_overlapsNow;
-    std::vector<Pair> m_contactEnters, m_overlapEnters, m_overlapExits;
+    std::vector<Pair> m_contactEnters, m_overlapEnters, m_overlapExits, m_carried;
     std::vector<btPersistentManifold*> m_triggerManifolds;
     std::vector<Body*> m_targets;  // movers on their way to a new pose this frame
 };

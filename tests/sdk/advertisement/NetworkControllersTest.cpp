@@ -421,6 +421,66 @@ TEST_F(NetworkTest, AdmobRewardedRewardThenClose) {
     EXPECT_EQ(p.controllers()[0]->state(), AdvertBaseController::STATE_ERROR);
 }
 
+TEST_F(NetworkTest, AdmobEventTables) {
+    AdvertManager* manager = makeManager(document(
+        kAllVendors, "[" + place("b", "Banner", unit("Admob", "ab")) + "," + place("i", "Interstitial", unit("Admob", "ai")) +
+                         "," + place("r", "RewardVideo", unit("Admob", "ar")) + "]"));
+    auto line = [this](const std::string& l) { return hasLine(l); };
+    const platform::ads::AdmobEventArgs args;
+    const platform::ads::AdmobAdErrorEventArgs error{"boom"};
+
+    using B = AdvertAdmobBannerController;
+    auto& pb = *manager->getPlacement(std::string("b"));
+    runEventTable<B>(*this, pb, controller<B>(pb),
+                     {{"loaded", [&](B& c) { c.HandleOnAdLoaded(nullptr, args); }, nullptr, "onAdReady"},
+                      {"failed", [&](B& c) { c.HandleOnAdFailedToLoad(nullptr, error); },
+                       "VEMUMSG AdmobBannerController Banner onAdFailed message errcode boom", "onAdFailed"},
+                      {"opened", [&](B& c) { c.HandleOnAdOpened(nullptr, args); }, nullptr, "onAdShow"},
+                      {"closed", [&](B& c) { c.HandleOnAdClosed(nullptr, args); }, nullptr, "onAdClosed"},
+                      {"left", [&](B& c) { c.HandleOnAdLeavingApplication(nullptr, args); },
+                       "VEMUMSG AdmobBannerController Banner HandleOnAdLeavingApplication message", "onAdClick"}},
+                     "Admob-Banner", [this] { return adEvents("Admob-Banner"); }, line);
+    bool closedText = false;
+    for (const auto& r : reports()) closedText |= r.params.ends_with("onAdClosed|event-value," + args.toString());
+    EXPECT_TRUE(closedText) << "the closed event's record in its default text form";
+
+    using I = AdvertAdmobInterstitialController;
+    auto& pi = *manager->getPlacement(std::string("i"));
+    runEventTable<I>(*this, pi, controller<I>(pi),
+                     {{"loaded", [&](I& c) { c.HandleOnAdLoaded(nullptr, args); },
+                       "VEMUMSG AdmobIntersController Interstitial onInteractionAdLoad", "onAdReady"},
+                      {"failed", [&](I& c) { c.HandleOnAdFailedToLoad(nullptr, error); },
+                       "VEMUMSG AdmobIntersController Interstitial onError message boom", "onAdFailed"},
+                      {"opened", [&](I& c) { c.HandleOnAdOpened(nullptr, args); },
+                       "VEMUMSG AdmobIntersController Interstitial onAdShow", "onAdShow"},
+                      {"closed", [&](I& c) { c.HandleOnAdClosed(nullptr, args); },
+                       "VEMUMSG AdmobIntersController Interstitial onAdClosed", "onAdClosed"},
+                      {"left", [&](I& c) { c.HandleOnAdLeavingApplication(nullptr, args); },
+                       "VEMUMSG AdmobIntersController Interstitial onAdLeftApplication", "onAdClick"}},
+                     "Admob-Interstitial", [this] { return adEvents("Admob-Interstitial"); }, line);
+
+    using R = AdvertAdmobRewardedVideoController;
+    auto& pr = *manager->getPlacement(std::string("r"));
+    RecordingListener rl;
+    pr.load(nullptr, &rl);
+    runEventTable<R>(*this, pr, controller<R>(pr),
+                     {{"loaded", [&](R& c) { c.HandleRewardedAdLoaded(nullptr, args); },
+                       "VEMUMSG AdmobRewaredController RewardVideo onInteractionAdLoad", "onAdReady"},
+                      {"failed", [&](R& c) { c.HandleRewardedAdFailedToLoad(nullptr, error); },
+                       "VEMUMSG AdmobRewaredController RewardVideo onError message boom", "onAdFailed"},
+                      {"opening", [&](R& c) { c.HandleRewardedAdOpening(nullptr, args); },
+                       "VEMUMSG AdmobRewaredController Rewardvideo onAdShow", "onAdShow"},
+                      {"failed to show", [&](R& c) { c.HandleRewardedAdFailedToShow(nullptr, error); },
+                       "VEMUMSG AdmobRewaredController Rewardvideo onErrorShow message boom", "onAdFailed"},
+                      {"reward", [&](R& c) { c.HandleUserEarnedReward(nullptr, {"coins", 10}); },
+                       "VEMUMSG AdmobRewaredController Rewardvideo onAdReward", "onAdRewarded"},
+                      {"closed", [&](R& c) { c.HandleRewardedAdClosed(nullptr, args); },
+                       "VEMUMSG AdmobRewaredController Rewardvideo onAdClosed", "onAdClosed"}},
+                     "Admob-RewardVideo", [this] { return adEvents("Admob-RewardVideo"); }, line);
+    EXPECT_TRUE(hasLine("VEMUMSG AdvertPlacement adver  placement r onAdRewarded"));
+    EXPECT_EQ(rl.calls, (std::vector<std::string>{"loaded 5 r", "showed 5 r", "rewarded 5 r", "finished 5 r"}));
+}
+
 // ---------------------------------------------------------------- Unity
 
 TEST_F(NetworkTest, UnityInterstitialLoadsAtOnceAndTakesOnlyItsOwnEvents) {
@@ -445,6 +505,40 @@ TEST_F(NetworkTest, UnityInterstitialLoadsAtOnceAndTakesOnlyItsOwnEvents) {
         << "the library readies the placement again by itself";
     EXPECT_NE(reports()[reports().size() - 2].params.find("event-value,AdvertUnityInterstitial Finished"),
               std::string::npos);
+}
+
+TEST_F(NetworkTest, UnityEventTables) {
+    AdvertManager* manager = makeManager(document(
+        kAllVendors, "[" + place("i", "Interstitial", unit("Unity", "vi")) + "," + place("r", "RewardVideo", unit("Unity", "vr")) + "]"));
+    auto line = [this](const std::string& l) { return hasLine(l); };
+    using I = AdvertUnityInterstitialController;
+    auto& pi = *manager->getPlacement(std::string("i"));
+    runEventTable<I>(*this, pi, controller<I>(pi),
+                     {{"ready, other id", [](I& c) { c.onUnityAdsReady("vr"); }, nullptr, nullptr},
+                      {"ready", [](I& c) { c.onUnityAdsReady("vi"); }, nullptr, "onAdReady"},
+                      {"error", [](I& c) { c.onUnityAdsDidError("lost"); }, "VEMUMSG UnityIntersController adver lost",
+                       "onAdFailed"},
+                      {"started, other id", [](I& c) { c.onUnityAdsDidStart("vr"); }, nullptr, nullptr},
+                      {"started", [](I& c) { c.onUnityAdsDidStart("vi"); }, nullptr, "onAdShow"},
+                      {"skipped", [](I& c) { c.onUnityAdsDidFinish("vi", UnityShowResult::Skipped); }, nullptr,
+                       "onAdClosed"},
+                      {"completed", [](I& c) { c.onUnityAdsDidFinish("vi", UnityShowResult::Finished); }, nullptr,
+                       "onAdClosed"},
+                      {"failed", [](I& c) { c.onUnityAdsDidFinish("vi", UnityShowResult::Failed); }, nullptr,
+                       "onAdFailed"},
+                      {"finished, other id", [](I& c) { c.onUnityAdsDidFinish("vr", UnityShowResult::Finished); },
+                       nullptr, nullptr}},
+                     "Unity-Interstitial", [this] { return adEvents("Unity-Interstitial"); }, line);
+    EXPECT_TRUE(reports().back().params.ends_with("|event-value,AdvertUnityInterstitial Failed"));
+
+    using R = AdvertUnityRewardedVideoController;
+    auto& pr = *manager->getPlacement(std::string("r"));
+    RecordingListener rl;
+    pr.load(nullptr, &rl);
+    controller<R>(pr).onUnityAdsDidFinish("vr", UnityShowResult::Finished);
+    controller<R>(pr).onUnityAdsDidFinish("vr", UnityShowResult::Skipped);
+    EXPECT_EQ(rl.calls, (std::vector<std::string>{"rewarded 5 r", "finished 5 r", "finished 5 r"}));
+    EXPECT_EQ(adEvents("Unity-RewardVideo"), (std::vector<std::string>{"onAdRewarded", "onAdClosed", "onAdClosed"}));
 }
 
 TEST_F(NetworkTest, UnityRewardedResults) {

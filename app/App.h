@@ -8,7 +8,9 @@ int runHeadless(const AppOptions& options);
 
 // The window (frontend): creates a Runner with real time, then each frame
 // feeds the window's input into runner.world().input(), calls
-// runner.frame(measured seconds) and draws. Defined in app/Windowed.cpp.
+// runner.frame(measured seconds) and draws. --script and --screenshot runs
+// take the headless run's fixed frames and virtual clock instead. Defined in
+// app/Windowed.cpp.
 int runWindowed(const AppOptions& options);
 
 // The assets folder: --assets, or the one this program was built with.

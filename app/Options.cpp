@@ -23,6 +23,8 @@ std::string usageText() {
            "  --events-out FILE write every event (log lines, scenes, panels, clicks, sounds,\n"
            "                    outcomes, preferences) as one JSON object per line\n"
            "  --autoplay N      play N levels from the stored level with the stored solutions\n"
+           "  --screenshot FILE window: write the picture as PNG after --frames frames (or when\n"
+           "                    the run ends), then exit\n"
            "  --script FILE     run a scenario: one JSON object per line\n"
            "                    {\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
            "                    {\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)\n"
@@ -76,6 +78,8 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             options.autoplay = static_cast<int>(n);
         } else if (arg == "--script") {
             if (!value(options.scriptFile)) return false;
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshotFile)) return false;
         } else if (arg == "--remote-config") {
             if (!value(options.remoteConfig)) return false;
             error = RemoteConfigOption::check(options.remoteConfig);
@@ -84,6 +88,10 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             error = "unknown option '" + arg + "'";
             return false;
         }
+    }
+    if (options.headless && !options.screenshotFile.empty()) {
+        error = "--screenshot needs the window (drop --headless)";
+        return false;
     }
     if (options.autoplay > 0 && !options.scriptFile.empty()) {
         error = "--autoplay and --script cannot be combined";

@@ -13,6 +13,7 @@ struct AppOptions {
     int autoplay = 0;            // levels to play, 0: off
     std::string scriptFile;      // empty: no script
     std::string remoteConfig;    // --remote-config URL; empty: no refresh
+    std::string screenshotFile;  // window: PNG of the picture after --frames frames (or at the run's end)
 
     static constexpr long kDefaultHeadlessFrames = 600;
 };

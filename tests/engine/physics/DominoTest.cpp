@@ -58,7 +58,8 @@ TEST_P(DominoChain, FallsEndToEnd) {
     box(detectorObject, {2, DominoSetup::kDetectorTop - DominoSetup::kDetectorBottom, length + 2}, true);
     Detector& detector = detectorObject.addComponent<Detector>();
 
-    simulate(1);  // the level stands still a while before the release: everything may sleep
+    simulate(2.5);  // the level stands still while the player aims: every domino falls asleep
+    for (GameObject* d : dominoes) ASSERT_TRUE(d->getComponent<Rigidbody>()->isSleeping()) << d->name();
     GameObject& ball = object("Ball", {c.ballOffsetX, DominoSetup::kBallRadius, -0.5f});
     DominoSetup::makeBall(ball);
     ball.getComponent<SphereCollider>()->friction = c.friction;

@@ -1,0 +1,349 @@
+// The real program in a window under a virtual X display: screenshots
+// checked for what a person would see.
+//
+// Each case runs `dominoes --screenshot` under Xvfb, and the same script
+// headless in this process (app/Runner.h), so the expected positions come
+// from the game itself: where its camera puts the title panel and the aim
+// line's points.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Runner.h"
+#include "app/ScriptRunner.h"
+#include "engine/Camera.h"
+#include "engine/Rendering.h"
+#include "engine/UI.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool load(const std::string& path) {
+        int channels = 0;
+        unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
+        if (!data) return false;
+        rgb.assign(data, data + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    // Pixel with the origin at the bottom-left corner, as the engine counts.
+    const unsigned char* at(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return &rgb[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    }
+};
+
+// Largest per-channel difference, 0..255.
+int colorDistance(const unsigned char* p, const engine::Color& c) {
+    const int want[3] = {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+                         static_cast<int>(std::lround(c.b * 255))};
+    int d = 0;
+    for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(p[i] - want[i]));
+    return d;
+}
+
+// The assets to run: the game's scenes once they exist, else the small
+// scene of this folder.
+struct Assets {
+    std::string dir;
+    bool real = false;
+};
+
+Assets pickAssets() {
+    const std::string real = std::string(DOM_SOURCE_DIR) + "/assets";
+    if (fs::exists(real + "/scenes/build.json")) return {real, true};
+    return {std::string(DOM_SOURCE_DIR) + "/tests/frontend/fixtures", false};
+}
+
+// An X server of our own on a display number it picks itself (-displayfd),
+// so tests running side by side never race for one.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // False (with `why`) when Xvfb is missing or cannot start here.
+    bool start(std::string& why) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            why = "no pipe";
+            return false;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (m_pid < 0) {
+            ::close(fds[0]);
+            why = "cannot fork";
+            return false;
+        }
+        // Xvfb writes the display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) {
+            why = "Xvfb did not start (is the xvfb package installed?)";
+            return false;
+        }
+        m_display = ":" + number;
+        return true;
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef DOM_DOMINOES
+        GTEST_SKIP() << "this build has no dominoes program";
+#else
+        dir = fs::temp_directory_path() /
+              ("frontend-window-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string why;
+        if (!display.start(why)) GTEST_SKIP() << "no virtual display for the window: " << why;
+#endif
+    }
+    void TearDown() override {
+        if (!dir.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir);
+    }
+
+    // Runs the program in a window and loads its picture; fails the test
+    // (with the program's output) when it cannot.
+    Image screenshot(const std::string& name, const std::string& script, long frames) {
+        Image image;
+#ifdef DOM_DOMINOES
+        const fs::path png = dir / (name + ".png");
+        const fs::path output = dir / (name + ".log");
+        // Leak checks are off for the program: the GL driver keeps its
+        // allocations to the end of the process.
+        std::string command = "DISPLAY=" + display.display() + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+                              DOM_DOMINOES +
+                              " --assets " + assets.dir + " --data-dir " + (dir / (name + "-data")).string() +
+                              " --lang en --frames " + std::to_string(frames) + " --screenshot " + png.string();
+        if (!script.empty()) {
+            const fs::path file = dir / (name + ".script");
+            std::ofstream(file) << script;
+            command += " --script " + file.string();
+        }
+        command += " > " + output.string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        std::stringstream log;
+        log << std::ifstream(output).rdbuf();
+        EXPECT_EQ(status, 0) << command << "\n" << log.str();
+        EXPECT_TRUE(image.load(png.string())) << "no picture at " << png << "\n" << log.str();
+        EXPECT_EQ(image.width, kWidth);
+        EXPECT_EQ(image.height, kHeight);
+#else
+        (void)name, (void)script, (void)frames;
+#endif
+        return image;
+    }
+
+    // The same run without a window, in this process.
+    std::unique_ptr<Runner> headless(const std::string& script) {
+        RunnerSettings settings;
+        settings.assetsDir = assets.dir;
+        settings.language = "en";
+        settings.memoryPreferences = true;
+        settings.logToStderr = false;
+        settings.screenWidth = kWidth;
+        settings.screenHeight = kHeight;
+        auto runner = std::make_unique<Runner>(settings);
+        std::string error;
+        EXPECT_TRUE(runner->start(error)) << error;
+        const ScriptResult result = runScript(*runner, script, -1);
+        EXPECT_TRUE(result.ok) << result.error;
+        return runner;
+    }
+
+    Assets assets = pickAssets();
+    fs::path dir;
+    VirtualDisplay display;
+};
+
+// The rectangle of a UI object in pixels, from its anchors and its parents'.
+void rectOf(const engine::GameObject& object, engine::Vec2& lo, engine::Vec2& hi) {
+    lo = {0, 0};
+    hi = {kWidth, kHeight};
+    std::vector<const engine::GameObject*> chain;
+    for (const engine::Transform* t = &object.transform(); t; t = t->parent()) chain.insert(chain.begin(), &t->gameObject());
+    for (const engine::GameObject* o : chain)
+        if (const auto* r = o->getComponent<engine::UIRect>()) {
+            const engine::Vec2 size{hi.x - lo.x, hi.y - lo.y};
+            hi = {lo.x + r->anchorMax.x * size.x, lo.y + r->anchorMax.y * size.y};
+            lo = {lo.x + r->anchorMin.x * size.x, lo.y + r->anchorMin.y * size.y};
+        }
+}
+
+// The name of the active button whose click runs GameUI.Play, from the scene data.
+std::string playButtonName(const engine::SceneJson& objects) {
+    for (const auto& object : objects) {
+        for (const auto& component : object.value("components", engine::SceneJson::array()))
+            if (component.value("type", "") == "UIButton")
+                for (const auto& call : component.value("onClick", engine::SceneJson::array()))
+                    if (call.value("method", "") == "Play") return object.value("name", "");
+        const std::string inChild = playButtonName(object.value("children", engine::SceneJson::array()));
+        if (!inChild.empty()) return inChild;
+    }
+    return {};
+}
+
+TEST_F(WindowTest, TheTitleScreenShowsItsPanelOverTheScene) {
+    const std::string script = "{\"wait\": 8}\n";
+    const Image title = screenshot("title", script, 100);
+    ASSERT_FALSE(HasFailure());
+
+    auto runner = headless(script);
+    engine::World& world = runner->world();
+    engine::GameObject* panel = world.find("TitlePanel");
+    ASSERT_NE(panel, nullptr) << "the title screen shows no TitlePanel";
+    const engine::Camera* camera = world.mainCamera();
+    ASSERT_NE(camera, nullptr);
+    engine::Vec2 lo, hi;
+    rectOf(*panel, lo, hi);
+    const auto* look = panel->getComponent<engine::UIPanel>();
+    ASSERT_NE(look, nullptr);
+
+    // Inside the panel (away from its edges): mostly not the sky colour, and
+    // where the panel is opaque, its own colour shows.
+    int samples = 0, sky = 0, panelColour = 0;
+    for (int i = 1; i < 20; ++i)
+        for (int j = 1; j < 10; ++j) {
+            const int x = static_cast<int>(lo.x + (hi.x - lo.x) * static_cast<float>(i) / 20.0f);
+            const int y = static_cast<int>(lo.y + (hi.y - lo.y) * static_cast<float>(j) / 10.0f);
+            ++samples;
+            sky += colorDistance(title.at(x, y), camera->background) < 12;
+            panelColour += colorDistance(title.at(x, y), look->color) < 12;
+        }
+    EXPECT_LT(sky, samples / 10) << "the panel's region shows the plain background";
+    if (look->color.a > 0.99f) {
+        EXPECT_GT(panelColour, samples / 3) << "the opaque panel's colour is missing";
+    }
+
+    // Outside every UI element, the scene or the sky shows, not one flat colour.
+    int differing = 0;
+    const unsigned char* first = title.at(5, 5);
+    for (int x = 0; x < kWidth; x += 40)
+        for (int y = 0; y < kHeight; y += 40) differing += std::memcmp(title.at(x, y), first, 3) != 0;
+    EXPECT_GT(differing, 10) << "the picture is one flat colour";
+}
+
+// Play pressed with the pointer, then a drag held: the aim line shows where
+// the game computed it. The release that presses Play must not count as the
+// release of an aim (the ball would be sent off and the line hidden).
+TEST_F(WindowTest, TheAimLineShowsAlongItsPathDuringADrag) {
+    std::string script = "{\"wait\": 8}\n";
+    if (assets.real) {
+        auto probe = headless(script);
+        const std::string play = playButtonName(probe->world().activeSceneData().value("objects", engine::SceneJson::array()));
+        engine::GameObject* button = play.empty() ? nullptr : probe->world().find(play);
+        ASSERT_NE(button, nullptr) << "no Play button on the title screen";
+        engine::Vec2 lo, hi;
+        rectOf(*button, lo, hi);
+        const std::string at = ", \"x\": " + std::to_string((lo.x + hi.x) / 2 / kWidth) +
+                               ", \"y\": " + std::to_string((lo.y + hi.y) / 2 / kHeight) + "}\n";
+        script += "{\"pointer\": \"down\"" + at + "{\"pointer\": \"up\"" + at + "{\"wait\": 10}\n";
+        script += "{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n";
+        for (int i = 1; i <= 6; ++i)
+            script += "{\"pointer\": \"move\", \"x\": " + std::to_string(0.5 + 0.01 * i) + ", \"y\": 0.25}\n";
+        script += "{\"wait\": 3}\n";
+    }
+    const Image aim = screenshot("aim", script, 200);
+    const Image title = screenshot("title", "{\"wait\": 8}\n", 100);
+    ASSERT_FALSE(HasFailure());
+
+    auto runner = headless(script);
+    engine::World& world = runner->world();
+    engine::GameObject* ball = world.findWithTag("Player");
+    ASSERT_NE(ball, nullptr);
+    const auto* line = ball->getComponent<engine::LineRenderer>();
+    ASSERT_TRUE(line && line->isActiveAndEnabled() && line->positionCount() >= 2) << "no aim line while dragging";
+    const engine::Camera* camera = world.mainCamera();
+    ASSERT_NE(camera, nullptr);
+
+    // Walk the line on screen; around each step, look for its colour.
+    int samples = 0, onAim = 0, onTitle = 0;
+    const int radius = 3;
+    auto found = [&](const Image& image, int cx, int cy) {
+        for (int dx = -radius; dx <= radius; ++dx)
+            for (int dy = -radius; dy <= radius; ++dy)
+                if (colorDistance(image.at(cx + dx, cy + dy), line->color) < 40) return true;
+        return false;
+    };
+    for (int i = 0; i + 1 < line->positionCount(); ++i) {
+        const engine::Vec3 a = camera->worldToScreen(line->getPosition(i));
+        const engine::Vec3 b = camera->worldToScreen(line->getPosition(i + 1));
+        if (a.z <= camera->nearClip || b.z <= camera->nearClip) continue;
+        // Away from the ends: the ball covers the start, a wall the end.
+        for (float t = 0.15f; t <= 0.9f; t += 0.05f) {
+            const int x = static_cast<int>(a.x + (b.x - a.x) * t), y = static_cast<int>(a.y + (b.y - a.y) * t);
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+            ++samples;
+            onAim += found(aim, x, y);
+            onTitle += found(title, x, y);
+        }
+    }
+    ASSERT_GT(samples, 5) << "the aim line is off screen";
+    EXPECT_GE(onAim, samples * 7 / 10) << onAim << " of " << samples << " points show the line's colour";
+    // (The small scene of this folder shows its line from the start.)
+    if (assets.real) {
+        EXPECT_LE(onTitle, samples * 3 / 10) << "the line's colour is there before any aim";
+    }
+
+    if (assets.real) {
+        // Play hid the title panel: its region changed.
+        engine::GameObject* panel = world.find("TitlePanel", true);
+        ASSERT_NE(panel, nullptr);
+        engine::Vec2 lo, hi;
+        rectOf(*panel, lo, hi);
+        long difference = 0, count = 0;
+        for (int x = static_cast<int>(lo.x) + 2; x < static_cast<int>(hi.x) - 2; x += 7)
+            for (int y = static_cast<int>(lo.y) + 2; y < static_cast<int>(hi.y) - 2; y += 7, ++count)
+                for (int c = 0; c < 3; ++c) difference += std::abs(aim.at(x, y)[c] - title.at(x, y)[c]);
+        ASSERT_GT(count, 0);
+        EXPECT_GT(difference / (count * 3), 8) << "the title panel's region looks the same in play";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Every level's stored solution wins when replayed headless, also nudged by
+// the margin to either side; no level after the fifth is won without a turn;
+// for a sample, the stored wrong aim loses by the ball timer.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/LevelAttempt.h"
+#include "app/Runner.h"
+#include "game/GameUI.h"
+
+namespace {
+
+nlohmann::json readJson(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str(), nullptr, false);
+}
+
+// One fresh game per try, as the level solver plays it.
+AttemptResult play(int level, float turn) {
+    RunnerSettings settings;
+    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
+    settings.logToStderr = false;
+    settings.memoryPreferences = true;
+    Runner runner(settings);
+    std::string error;
+    EXPECT_TRUE(runner.start(error, level)) << error;
+    return playAttempt(runner, turn);
+}
+
+const char* outcomeName(AttemptResult::Outcome o) {
+    switch (o) {
+        case AttemptResult::Outcome::Won: return "won";
+        case AttemptResult::Outcome::Lost: return "lost";
+        case AttemptResult::Outcome::Undecided: return "undecided";
+        case AttemptResult::Outcome::Stopped: return "stopped";
+    }
+    return "?";
+}
+
+class LevelReplay : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        char name[32];
+        std::snprintf(name, sizeof name, "level%02d.json", GetParam());
+        scene = readJson(std::string(DOM_SOURCE_DIR) + "/assets/scenes/" + name);
+        ASSERT_TRUE(scene.is_object() && scene.contains("solution")) << name;
+        turn = scene["solution"]["turnDegrees"].get<float>();
+        margin = scene["solution"]["margin"].get<float>();
+    }
+    nlohmann::json scene;
+    float turn = 0, margin = 0;
+};
+
+TEST_P(LevelReplay, TheSolutionWinsAlsoNudgedByTheMargin) {
+    const int level = GetParam();
+    EXPECT_GE(margin, 0.25f) << "the documented margin";
+    for (float aim : {turn, turn - margin, turn + margin}) {
+        const AttemptResult r = play(level, aim);
+        EXPECT_EQ(r.outcome, AttemptResult::Outcome::Won)
+            << "level " << level << " at " << aim << " degrees: " << outcomeName(r.outcome) << ", " << r.exits
+            << " of " << r.dominoes << " out";
+    }
+}
+
+TEST_P(LevelReplay, NoTurnWinsOnlyOnTheFirstFiveLevels) {
+    const int level = GetParam();
+    if (level <= 5) GTEST_SKIP() << "the first five may be won by the ball's initial facing";
+    EXPECT_NE(play(level, 0).outcome, AttemptResult::Outcome::Won) << "level " << level;
+}
+
+TEST_P(LevelReplay, AWrongAimLosesByTheBallTimer) {
+    const int level = GetParam();
+    if (level % 6 != 1) GTEST_SKIP() << "sampled: levels 1, 7, 13, ...";
+    const float miss = scene["solution"]["missTurnDegrees"].get<float>();
+    const AttemptResult r = play(level, miss);
+    EXPECT_EQ(r.outcome, AttemptResult::Outcome::Lost) << "level " << level;
+    EXPECT_TRUE(r.lostByBallTimer) << "level " << level << ": " << r.exits << " out";
+    EXPECT_EQ(r.exits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelReplay, ::testing::Range(1, GameUI::maxLevel + 1),
+                         [](const auto& info) { return "level" + std::to_string(info.param); });
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The program `dominoes` as a user runs it: headless autoplay on a fresh data
+// folder, a scripted scenario with its events file, and the command line.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+};
+
+// Runs the program with `args` (already quoted); stdout is captured, stderr dropped.
+ProgramRun dominoes(const std::string& args) {
+    ProgramRun run;
+    const std::string command = std::string("'") + DOM_DOMINOES_EXE + "' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("dominoes-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string data() const { return "--data-dir '" + (dir / "data").string() + "'"; }
+    std::filesystem::path dir;
+};
+
+TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
+    const ProgramRun run = dominoes("--headless --autoplay 53 " + data());
+    const auto lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "53 won, 0 lost") << run.out;
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(lines.size(), 54u);
+    for (int n = 1; n <= 53; ++n) {
+        const std::string& line = lines[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(line.rfind("level " + std::to_string(n) + ": won in ", 0), 0u) << line;
+    }
+
+    // The next launch goes on from the stored level: Next on the last level
+    // went Home, so that is level 53 again.
+    const ProgramRun again = dominoes("--headless --autoplay 2 " + data());
+    const auto next = again.lines();
+    ASSERT_EQ(next.size(), 2u) << again.out;
+    EXPECT_EQ(next[0].rfind("level 53: won in ", 0), 0u) << next[0];
+    EXPECT_EQ(next[1], "1 won, 0 lost");
+}
+
+TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
+    const auto script = dir / "play.jsonl";
+    std::ofstream(script) << "# level 1 faces its line: a tap is a shot\n"
+                             "{\"wait\": 3}\n"
+                             "{\"click\": \"Play\"}\n"
+                             "{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.1}\n"
+                             "{\"pointer\": \"up\", \"x\": 0.5, \"y\": 0.1}\n"
+                             "{\"wait\": 420}\n"
+                             "{\"pointer\": \"down\", \"x\": 0.65, \"y\": 0.36}\n"
+                             "{\"pointer\": \"up\", \"x\": 0.65, \"y\": 0.36}\n"
+                             "{\"wait\": 2}\n"
+                             "{\"key\": \"back\"}\n"
+                             "{\"wait\": 5}\n";
+    const auto events = dir / "events.jsonl";
+    const ProgramRun run = dominoes("--headless --script '" + script.string() + "' --events-out '" + events.string() + "' " +
+                             data());
+    EXPECT_EQ(run.status, 0);
+    std::ifstream in(events);
+    std::vector<nlohmann::json> all;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        ASSERT_TRUE(j.contains("frame") && j.contains("kind")) << line;
+        all.push_back(j);
+    }
+    auto find = [&](const std::function<bool(const nlohmann::json&)>& match) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (match(all[i])) return static_cast<int>(i);
+        return -1;
+    };
+    const int start = find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 0; });
+    const int level1 = find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 1; });
+    const int play = find([](auto& e) { return e["kind"] == "click" && e["button"] == "Play"; });
+    const int title =
+        find([](auto& e) { return e["kind"] == "active" && e["name"] == "TitlePanel" && e["active"] == false; });
+    const int falling = find([](auto& e) { return e["kind"] == "sound" && e["clip"] == "dominoesfalling"; });
+    const int won = find([](auto& e) { return e["kind"] == "outcome" && e["level"] == 1 && e["result"] == "won"; });
+    const int complete = find([](auto& e) { return e["kind"] == "log" && e["text"] == "GameComplete"; });
+    const int next = find([](auto& e) { return e["kind"] == "click" && e["button"] == "Next"; });
+    const int pref = find([](auto& e) { return e["kind"] == "pref" && e["key"] == "level" && e["value"] == 2; });
+    const int level2 = find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 2; });
+    EXPECT_EQ(start, 0);
+    EXPECT_GT(level1, start);
+    EXPECT_GT(play, level1);
+    EXPECT_GT(title, play);
+    EXPECT_GT(falling, title);
+    EXPECT_GT(complete, falling);
+    EXPECT_GT(won, falling);
+    EXPECT_GT(next, won) << "the press on the Next button clicked it";
+    EXPECT_GT(pref, next);
+    EXPECT_GT(level2, pref);
+    // The back key on level 2's title screen quit: nothing after it loads.
+    EXPECT_EQ(find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 3; }), -1);
+}
+
+TEST_F(Program, CommandLine) {
+    const ProgramRun help = dominoes("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--autoplay N"), std::string::npos);
+    EXPECT_EQ(dominoes("--no-such-option").status, 2);
+    EXPECT_EQ(dominoes("--headless --frames x").status, 2);
+    EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
+
+    std::ofstream(dir / "bad.jsonl") << "{\"wait\": 1}\n{\"jump\": true}\n";
+    EXPECT_EQ(dominoes("--headless --script '" + (dir / "bad.jsonl").string() + "' " + data()).status, 2);
+
+    // A plain headless run ends after its frames.
+    EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
+}
+
+}  // namespace

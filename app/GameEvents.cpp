@@ -11,17 +11,6 @@ using Event = nlohmann::ordered_json;
 
 void record(Event event) { platform::Services::events().record(std::move(event)); }
 
-class EventsLogSink : public platform::LogSink {
-public:
-    void write(platform::LogChannel channel, const std::string& line) override {
-        Event event;
-        event["kind"] = "log";
-        event["channel"] = platform::channelName(channel);
-        event["text"] = line;
-        record(std::move(event));
-    }
-};
-
 }  // namespace
 
 GameEvents::~GameEvents() { detach(); }
@@ -30,7 +19,7 @@ void GameEvents::attach(engine::World& world) {
     detach();
     m_world = &world;
     world.addObserver(this);
-    m_logSink = std::make_shared<EventsLogSink>();
+    m_logSink = std::make_shared<platform::EventLogSink>(platform::Services::events());
     platform::Services::log().addSink(m_logSink);
     platform::Services::prefs().setObserver([](const std::string& key, const platform::Preferences::Value& value) {
         Event event;

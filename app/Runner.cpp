@@ -73,7 +73,7 @@ bool Runner::start(std::string& error, int firstScene) {
     set->random = std::make_unique<platform::StdRandom>();
     if (!m_settings.memoryPreferences) {
         set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native-calls.jsonl");
+        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
     }
     if (!m_settings.eventsOut.empty())
         set->events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);

@@ -471,6 +471,8 @@ bool Physics::paramsChanged(Record& record) const {
 
 void Physics::sync() {
     if (m_owner == nullptr) return;
+    m_targets.clear();
+    m_followers = false;
     for (size_t i = 0; i < m_records.size(); ++i) syncRecord(*m_records[i], 0);
     eraseDeadRecords();
 }
@@ -491,6 +493,14 @@ void Physics::eraseDeadRecords() {
 // remainingSteps > 0: a move of a static or kinematic collider is spread over
 // that many steps; 0: a query wants the colliders where their transforms are.
 void Physics::syncRecord(Record& record, int remainingSteps) {
+    syncBodies(record, remainingSteps);
+    if (record.dead || (!record.solid && record.triggers.empty())) return;
+    const Transform& transform = record.raw->transform();
+    if (transform.parent() && !(record.solid && record.solid->kind == Body::Dynamic))
+        m_followers = m_followers || followsDynamic(transform);
+}
+
+void Physics::syncBodies(Record& record, int remainingSteps) {
     if (record.dead) return;
     if (record.dirty || paramsChanged(record)) {
         rebuild(record);
@@ -546,6 +556,15 @@ void Physics::syncRecord(Record& record, int remainingSteps) {
     for (auto& t : record.triggers) approach(*t);
 }
 
+// Is an ancestor a dynamic body? Then this collider moves with every step.
+bool Physics::followsDynamic(const Transform& transform) const {
+    for (Transform* p = transform.parent(); p; p = p->parent()) {
+        auto it = m_byObject.find(&p->gameObject());
+        if (it != m_byObject.end() && it->second->solid && it->second->solid->kind == Body::Dynamic) return true;
+    }
+    return false;
+}
+
 void Physics::moveTowardsTarget(Body& body, int remainingSteps) {
     if (remainingSteps <= 0) {
         body.body->setWorldTransform(body.target);
@@ -576,13 +595,15 @@ void Physics::simulate(World& world, float frameSeconds) {
         m_accumulator = std::max(0.0, m_accumulator - steps * step);
     }
     if (steps == 0) sync();
-    // Only our own code runs between two steps of a frame unless a callback
+    // Between two steps of a frame only our own code runs unless a callback
     // was delivered: then nothing but the movers' next positions can have
-    // changed, and the full comparison of every collider is skipped.
+    // changed, and the full comparison of every collider is skipped (unless
+    // a collider rides on a dynamic body and has to follow it).
     bool userCodeRan = true;
     for (int i = 0; i < steps; ++i) {
-        if (userCodeRan) {
+        if (userCodeRan || m_followers) {
             m_targets.clear();
+            m_followers = false;
             for (size_t r = 0; r < m_records.size(); ++r) syncRecord(*m_records[r], steps - i);
             eraseDeadRecords();
         } else {

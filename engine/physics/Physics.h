@@ -140,6 +140,7 @@ private:
     void addToWorld(Body& body);
     void removeFromWorld(Body& body);
     void syncRecord(Record& record, int remainingSteps);
+    void syncBodies(Record& record, int remainingSteps);
     void eraseDeadRecords();
     bool paramsChanged(Record& record) const;
     void applyBodyParams(Body& body);
@@ -147,6 +148,7 @@ private:
     void collectPairs();
     bool deliver();  // true when a behaviour was called
     void moveTowardsTarget(Body& body, int remainingSteps);
+    bool followsDynamic(const Transform& transform) const;
     void forgetSlots(const std::vector<uint32_t>& ids);
     struct SlotInfo;
     const SlotInfo* slot(uint32_t id) const;
@@ -182,6 +184,7 @@ private:
     std::vector<Pair> m_contactEnters, m_overlapEnters, m_overlapExits, m_carried;
     std::vector<btPersistentManifold*> m_triggerManifolds;
     std::vector<Body*> m_targets;  // movers on their way to a new pose this frame
+    bool m_followers = false;      // some collider rides on a dynamic body
 };
 
 }  // namespace engine

@@ -164,24 +164,25 @@ TEST_F(Callbacks, CallbacksMayDestroyAndDeactivate) {
     EXPECT_EQ(hit->collider->gameObject().name(), "Crate2") << "back in the world when active again";
 }
 
-// A collider moved by its transform (no Rigidbody) pushes dynamic bodies
-// with the speed it moves at.
-TEST_F(Callbacks, MovedStaticColliderPushes) {
+// A trigger moved by its transform sweeps over a crate that has long been
+// asleep: one enter, one exit, and the crate stays put.
+TEST_F(Callbacks, MovingTriggerPassesSleepingBody) {
     floor();
-    GameObject& pusher = object("Pusher", {0, 0.5f, 0});
-    box(pusher, {1, 1, 1});
-    GameObject& crate = object("Crate", {0, 0.25f, 1.0f});
+    GameObject& crate = object("Crate", {0, 0.25f, 0});
     box(crate, {0.5f, 0.5f, 0.5f});
     Rigidbody& rb = body(crate);
     Listener& crateEvents = listen(crate);
-    simulate(0.5);
-    for (int i = 0; i < 60; ++i) {
-        pusher.transform().translate({0, 0, 2.0f / 60}, Space::World);
+    simulate(3);
+    ASSERT_TRUE(rb.isSleeping());
+    GameObject& sweep = object("Sweep", {-3, 0.5f, 0});
+    box(sweep, {1, 1, 1}, true);
+    for (int i = 0; i < 120; ++i) {
+        sweep.transform().translate({3.0f / 60, 0, 0}, Space::World);
         world.frame(1.0f / 60);
     }
-    EXPECT_EQ(crateEvents.count(Event::CollisionEnter, "Pusher"), 1);
-    EXPECT_NEAR(rb.velocity().z, 2.0f, 0.3f);
-    EXPECT_GT(crate.transform().position().z, pusher.transform().position().z + 0.7f);
+    EXPECT_EQ(crateEvents.count(Event::TriggerEnter, "Sweep"), 1);
+    EXPECT_EQ(crateEvents.count(Event::TriggerExit, "Sweep"), 1);
+    EXPECT_NEAR(crate.transform().position().x, 0.0f, 1e-4f);
 }
 
 }  // namespace

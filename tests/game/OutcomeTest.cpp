@@ -68,8 +68,10 @@ TEST_F(Outcome, TheLastExitWinsThenPlaysTheWinSound) {
     EXPECT_TRUE(order.panelShownBeforeSound);
     EXPECT_EQ(count("dominoesfalling"), 10);
     EXPECT_EQ(game.recorder().sounds.back(), "complete");
-    // The count before each exit, as a plain number, then the win line.
+    // The count before each exit, as a plain number, then the win line
+    // (the SDK's own "VEMUMSG" lines of the level reports aside).
     std::vector<std::string> lines = game.log().texts();
+    std::erase_if(lines, [](const std::string& line) { return line.rfind("VEMUMSG ", 0) == 0; });
     std::vector<std::string> expected;
     for (int i = 0; i < 10; ++i) expected.push_back(std::to_string(i));
     expected.push_back("GameComplete");

@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "game/AdsManager.h"
 #include "game/AudiSource.h"
 #include "game/Detector.h"
 #include "game/GameMangaer.h"
@@ -15,6 +16,7 @@
 
 void registerGameComponents(engine::ComponentRegistry& registry) {
     registry.add<StartScene>("StartScene");
+    registry.add<AdsManager>("AdsManager");
     registry.add<GameUI>("GameUI")
         .field("LevelCompletePanel", &GameUI::LevelCompletePanel)
         .field("LevelFailPanel", &GameUI::LevelFailPanel)

@@ -11,6 +11,8 @@
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
 #include "platform/Services.h"
+#include "sdk/VEMULocalization.h"
+#include "sdk/VEMUManager.h"
 
 engine::Ref<GameUI> GameUI::instance;
 int GameUI::levelValue = 0;
@@ -50,8 +52,13 @@ void GameUI::awake() {
 
 void GameUI::start() {
     m_level = world().activeBuildIndex();
-    // SDK hook (level start): the localized label texts and the level-start
-    // report are called from here.
+    const std::string n = std::to_string(m_level);
+    if (engine::UIText* t = levelNumber.get()) t->text = VEMULocalization::getString("level") + ": " + n;
+    if (engine::UIText* t = m_title.get()) t->text = VEMULocalization::getString("appname");
+    if (engine::UIText* t = m_LC.get()) t->text = VEMULocalization::getString("levelcomp");
+    if (engine::UIText* t = m_LF.get()) t->text = VEMULocalization::getString("opps");
+    if (engine::UIText* t = m_tapPlay.get()) t->text = VEMULocalization::getString("taptoplay");
+    VEMUManager::levelStart(engine::Ref<engine::GameObject>(&gameObject()), n, m_level, std::string("0"));
 }
 
 void GameUI::update() {
@@ -95,7 +102,9 @@ void GameUI::LevelComplete() {
     gamelog::line("GameComplete");
     setActive(LevelCompletePanel, true);
     recordOutcome(world().activeBuildIndex(), true);
-    // SDK hook (level success): the win report is called here, last.
+    const int n = world().activeBuildIndex();
+    VEMUManager::levelSuccess(engine::Ref<engine::GameObject>(&gameObject()), std::to_string(n), n, std::nullopt,
+                              std::string("0"), true);
 }
 
 void GameUI::LevelFail() {
@@ -104,5 +113,7 @@ void GameUI::LevelFail() {
     setActive(LevelFailPanel, true);
     if (AudiSource* audio = AudiSource::instance.get()) audio->playSound(audio->fail);
     recordOutcome(world().activeBuildIndex(), false);
-    // SDK hook (level failure): the loss report is called here, last.
+    const int n = world().activeBuildIndex();
+    VEMUManager::levelFailure(engine::Ref<engine::GameObject>(&gameObject()), std::to_string(n), n, std::nullopt,
+                              std::string("0"), false);
 }

@@ -8,6 +8,10 @@
 
 #include "app/LevelAttempt.h"
 #include "app/Runner.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/DominoSetup.h"
+#include "engine/physics/Physics.h"
+#include "game/Detector.h"
 #include "game/GameUI.h"
 
 namespace {
@@ -80,6 +84,39 @@ TEST_P(LevelReplay, AWrongAimLosesByTheBallTimer) {
     EXPECT_EQ(r.outcome, AttemptResult::Outcome::Lost) << "level " << level;
     EXPECT_TRUE(r.lostByBallTimer) << "level " << level << ": " << r.exits << " out";
     EXPECT_EQ(r.exits, 0);
+}
+
+// The detector's volume holds every standing domino, none leaves while the
+// level waits, and after the win no domino, fallen or leaning, is left in it.
+TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
+    const int level = GetParam();
+    auto dominoesInside = [](engine::World& world) {
+        const auto* volume = Detector::instance->getComponent<engine::Collider>();
+        int n = 0;
+        for (engine::Collider* c : engine::Physics::of(world)->overlapping(*volume))
+            n += c->gameObject().compareTag("Dom");
+        return n;
+    };
+    RunnerSettings settings;
+    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
+    settings.logToStderr = false;
+    settings.memoryPreferences = true;
+    std::string error;
+    {
+        Runner waiting(settings);
+        ASSERT_TRUE(waiting.start(error, level)) << error;
+        for (int i = 0; i < 180; ++i) waiting.frame();
+        ASSERT_TRUE(Detector::instance);
+        EXPECT_EQ(Detector::instance->domTriggerExitCount, 0) << "level " << level << ": a standing domino is out";
+        EXPECT_EQ(dominoesInside(waiting.world()), Detector::instance->domCount) << "level " << level;
+    }
+    Runner played(settings);
+    ASSERT_TRUE(played.start(error, level)) << error;
+    ASSERT_EQ(playAttempt(played, turn).outcome, AttemptResult::Outcome::Won) << "level " << level;
+    for (int i = 0; i < 180; ++i) played.frame();
+    EXPECT_EQ(dominoesInside(played.world()), 0) << "level " << level;
+    for (engine::GameObject* dom : played.world().findAllWithTag("Dom"))
+        EXPECT_TRUE(engine::DominoSetup::isFallen(dom->transform())) << "level " << level << ": " << dom->name();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelReplay, ::testing::Range(1, GameUI::maxLevel + 1),

@@ -175,7 +175,7 @@ Physics::Record& Physics::recordFor(GameObject& object) {
     auto it = m_byObject.find(&object);
     if (it != m_byObject.end()) {
         auto held = it->second->object.lock();
-        if (held.get() == &object && !object.isDestroyed()) return *it->second;
+        if (held.get() == &object && !object.isDestroyed() && !it->second->dead) return *it->second;
         // A record of an object that is gone, whose memory now holds another.
         destroyBodies(*it->second);
         it->second->dead = true;

@@ -20,6 +20,8 @@
 //      enabled or not (as game engines do), with the other collider.
 // Callbacks run outside Bullet, so they may do anything (destroy objects,
 // switch a trigger, change a mass); changes take effect at the next sync.
+// Bullet finds contacts at the start of a step, so a callback comes one step
+// (1/120 s) after the positions that caused it.
 //
 // Which pairs report: collisions need a dynamic body on one side; triggers
 // report colliders of objects with a Rigidbody (and, for a trigger on an
@@ -114,10 +116,9 @@ public:
     void objectChanged(GameObject& object);
     void componentLeaving(Component& component);
 
+private:
     struct Body;
     struct Record;
-
-private:
     struct Pair {
         uint64_t key;  // (low slot id << 32) | high slot id
         float depth;   // of the deepest point

@@ -78,6 +78,10 @@ TEST_P(DominoChain, FallsEndToEnd) {
         }
     }
     EXPECT_EQ(standing, 0);
+    // Most come to rest leaning on the next one rather than lying flat.
+    int leaning = 0;
+    for (GameObject* d : dominoes) leaning += DominoSetup::tiltDegrees(d->transform()) < 80.0f ? 1 : 0;
+    EXPECT_GT(leaning, c.count / 2);
     EXPECT_EQ(int(detector.exits.size()), c.count);
     for (GameObject* d : dominoes) EXPECT_EQ(detector.exitsOf[d->name()], 1) << d->name();
     // The level's own rules: the first domino out within 2 s of the release,

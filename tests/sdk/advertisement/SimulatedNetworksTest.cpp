@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
+#include "engine/World.h"
 #include "platform/ads/AdNetworks.h"
 #include "tests/sdk/advertisement/AdsDocuments.h"
 #include "tests/sdk/advertisement/AdsFixture.h"
@@ -142,6 +144,46 @@ TEST_F(AdNetworkSettingsFileTest, TheDataFolderFileSetsTheNetworksAndABadOneIsOn
     capture->clear();
     makeManager(document("[]", "[]"));
     EXPECT_EQ(countLines("VEMUMSG AdvertNetworks ad network settings "), 1u);
+}
+
+}  // namespace
+}  // namespace adstest
+
+namespace adstest {
+namespace {
+
+TEST_F(AdNetworkSettingsFileTest, EngineFramesDriveLatencyAndTheHeadlessDisplayTime) {
+    AdvertNetworks::resetForTests(false);
+    auto settings = hub().settings();
+    settings.admob.loadLatencySeconds = 0.25;
+    settings.displaySeconds = 0.5;
+    hub().configure(settings);
+    engine::World world;
+    world.setVirtualClock(clock);
+    AdvertManager* manager = makeManager(document(kAllVendors, "[" + place("i", "Interstitial", unit("Admob", "ai")) + "]"));
+    AdvertPlacement* p = manager->getPlacement(std::string("i"));
+    RecordingListener listener;
+    p->load(nullptr, &listener);
+
+    auto framesUntil = [&](const std::function<bool()>& done) {
+        int frames = 0;
+        while (!done() && frames < 600) {
+            world.frame(1.0f / 60);
+            hub().waitIdle();
+            ++frames;
+        }
+        return frames;
+    };
+    int loadFrames = framesUntil([&] { return !listener.calls.empty(); });
+    EXPECT_GE(loadFrames, 15) << "a quarter of a second of frames";
+    EXPECT_LE(loadFrames, 20);
+    ASSERT_TRUE(p->show(nullptr));
+    int showFrames = framesUntil([&] { return listener.calls.size() >= 3; });
+    EXPECT_GE(showFrames, 30) << "half a second on screen";
+    EXPECT_LE(showFrames, 36);
+    EXPECT_EQ(listener.calls, (std::vector<std::string>{"loaded 3 i", "showed 3 i", "finished 3 i"}));
+    for (int i = 0; i < 5; ++i) world.frame(1.0f / 60);
+    EXPECT_EQ(engine::MainThreadQueue::global().pending(), 0u) << "the pump stops when nothing waits";
 }
 
 }  // namespace

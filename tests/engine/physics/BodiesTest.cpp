@@ -97,6 +97,25 @@ TEST_F(Bodies, SeveralCollidersMakeOneBody) {
     EXPECT_EQ(hit->collider, &left);
 }
 
+// A small fast ball crosses more than its diameter and a thin wall's
+// thickness in one step: only the swept test stops it.
+TEST_F(Bodies, ContinuousCollisionStopsFastBall) {
+    physics.setGravity({0, 0, 0});
+    for (bool swept : {false, true}) {
+        SCOPED_TRACE(swept ? "continuous" : "discrete");
+        float x = swept ? 5.0f : 0.0f;
+        box(object("Wall", {x, 0, 5}), {2, 2, 0.05f});
+        GameObject& shot = object("Shot", {x, 0, 0});
+        shot.addComponent<SphereCollider>().radius = 0.1f;
+        Rigidbody& rb = body(shot, 0.2f);
+        rb.continuousCollision = swept;
+        rb.setVelocity({0, 0, 60});
+        simulate(0.5);
+        if (swept) EXPECT_LT(shot.transform().position().z, 5.0f);
+        else EXPECT_GT(shot.transform().position().z, 5.0f) << "tunnels without the swept test";
+    }
+}
+
 TEST_F(Bodies, ParentMovesChildCollider) {
     GameObject& parent = object("Parent", {0, 0, 0});
     GameObject& child = world.createObject("Child", &parent.transform());

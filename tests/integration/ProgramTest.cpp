@@ -113,7 +113,9 @@ TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
     const int next = find([](auto& e) { return e["kind"] == "click" && e["button"] == "Next"; });
     const int pref = find([](auto& e) { return e["kind"] == "pref" && e["key"] == "level" && e["value"] == 2; });
     const int level2 = find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 2; });
-    EXPECT_EQ(start, 0);
+    // The SDK's start-up lines (log, pref, native) come while the start scene loads.
+    EXPECT_GE(start, 0);
+    EXPECT_EQ(start, find([](auto& e) { return e["kind"] == "scene"; }));
     EXPECT_GT(level1, start);
     EXPECT_GT(play, level1);
     EXPECT_GT(title, play);

@@ -163,7 +163,8 @@ SceneRenderer::~SceneRenderer() {
         if (p) glDeleteProgram(p);
 }
 
-bool SceneRenderer::init(std::string& error) {
+bool SceneRenderer::init(std::string& error, int shadowSize) {
+    m_shadowSize = shadowSize;
     m_litProgram = link(kLitVertex, kLitFragment, error);
     if (!m_litProgram) return false;
     m_depthProgram = link(kDepthVertex, kDepthFragment, error);

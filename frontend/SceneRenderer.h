@@ -27,9 +27,10 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Compiles shaders and uploads meshes; false with `error` when the GL
-    // context cannot do it.
-    bool init(std::string& error);
+    // Compiles shaders, uploads meshes and makes a shadow map of
+    // shadowSize x shadowSize texels; false with `error` when the GL context
+    // cannot do it.
+    bool init(std::string& error, int shadowSize = 2048);
     // Draws into the bound framebuffer, a drawable of width x height pixels.
     void draw(const engine::World& world, int width, int height);
 

@@ -83,7 +83,9 @@ public:
             return false;
         }
         m_video = true;
-        // Multisampling where the display offers it, else plain.
+        // Multisampling where the display offers it, else plain. A software
+        // rasterizer (Mesa's llvmpipe on a machine without a GPU) spends twice
+        // the time on 4x multisampling: there the window is made plain.
         for (int samples : {4, 0}) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -98,7 +100,13 @@ public:
                                         options.width, options.height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (m_window) m_context = SDL_GL_CreateContext(m_window);
-            if (m_context) break;
+            if (m_context) {
+                SDL_GL_MakeCurrent(m_window, m_context);
+                m_software = isSoftware(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+                if (samples == 0 || !m_software) break;
+                SDL_GL_DeleteContext(m_context);
+                m_context = nullptr;
+            }
             if (m_window) SDL_DestroyWindow(m_window);
             m_window = nullptr;
         }
@@ -122,14 +130,25 @@ public:
             return false;
         }
         const Drawable d = measure(m_window);
+        int samples = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
         log().ordinary("frontend: window " + std::to_string(d.width) + "x" + std::to_string(d.height) + ", " +
                        reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
-                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + (m_vsync ? ", vsync" : ""));
+                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+                       (samples > 0 ? ", " + std::to_string(samples) + "x multisampling" : std::string()) +
+                       (m_vsync ? ", vsync" : ", no vsync"));
         return true;
     }
 
     SDL_Window* window() const { return m_window; }
     bool vsync() const { return m_vsync; }
+    bool software() const { return m_software; }
+
+    static bool isSoftware(const char* renderer) {
+        const std::string r = renderer ? renderer : "";
+        return r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+               r.find("Software") != std::string::npos;
+    }
 
 private:
     bool m_video = false;
@@ -137,6 +156,7 @@ private:
     SDL_GLContext m_context = nullptr;
     bool m_imgui = false, m_imguiSdl = false, m_imguiGl = false;
     bool m_vsync = false;
+    bool m_software = false;
 };
 
 bool isBackKey(const SDL_KeyboardEvent& key) {
@@ -243,7 +263,8 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
 
     SceneRenderer scene;
     std::string error;
-    if (!scene.init(error)) {
+    // A smaller shadow map keeps a software rasterizer near 60 frames per second.
+    if (!scene.init(error, session.software() ? 1024 : 2048)) {
         log().error("frontend: cannot set up drawing: " + error);
         return 1;
     }

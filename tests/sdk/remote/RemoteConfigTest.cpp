@@ -241,6 +241,25 @@ TEST_F(RemoteTest, IdenticalGlobalReplyStillRunsTheAdRefresh) {
     EXPECT_EQ(m_server.receivedAt(kAdPath).size(), 1u);
 }
 
+engine::Task noteEnd(engine::Task child, Journal* journal) {
+    co_await child;
+    journal->add("global refresh ended");
+}
+
+TEST_F(RemoteTest, GlobalRefreshEndsOnlyWhenTheAdRefreshHas) {
+    VEMURemoteRequest::options().totalTimeoutMs = 300;
+    startSdk(kCachedGb, std::nullopt, kShippedGb, kShippedAd);
+    m_server.reply(kGbPath, {200, kCachedGb});
+    m_server.reply(kAdPath, {200, kShippedAd, Shape::Silent});
+    run(noteEnd(VEMUManager::updateRemoteConfig(), &m_journal));
+    std::vector<std::string> entries = m_journal.entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), "global refresh ended");
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_NE(entries[entries.size() - 2].find("AdvertManager get remote config netRequest error"), std::string::npos)
+        << entries[entries.size() - 2];
+}
+
 // ---------------------------------------------------------------- ads
 
 struct AdCase {

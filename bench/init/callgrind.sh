@@ -5,7 +5,9 @@
 #
 # Usage: bench/init/callgrind.sh [build folder]   (default: build-bench)
 # Prints "VEMUManager::init instructions: <n>". The program is built in
-# RelWithDebInfo; the callgrind output stays in the build folder.
+# RelWithDebInfo; the callgrind output stays in the build folder. Runs differ
+# by a few hundred instructions (the temporary folder's name, the networks'
+# callback threads starting).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build-bench"}
@@ -13,7 +15,8 @@ build=${1:-"$root/build-bench"}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target bench_init >/dev/null
+cmake --build "$build" --target bench_init >"$build/bench-init-build.log" 2>&1 ||
+  { cat "$build/bench-init-build.log"; exit 1; }
 
 out="$build/bench/init/callgrind.out"
 # Collect only while VEMUManager::init() is on the stack.

@@ -140,6 +140,10 @@ TEST_F(Program, CommandLine) {
     std::ofstream(dir / "bad.jsonl") << "{\"wait\": 1}\n{\"jump\": true}\n";
     EXPECT_EQ(dominoes("--headless --script '" + (dir / "bad.jsonl").string() + "' " + data()).status, 2);
 
+    // --frames stops an autoplay too, with the tally so far.
+    const ProgramRun cut = dominoes("--headless --autoplay 53 --frames 100 " + data());
+    EXPECT_EQ(cut.lines(), std::vector<std::string>{"0 won, 0 lost"}) << cut.out;
+
     // A plain headless run ends after its frames.
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
 }

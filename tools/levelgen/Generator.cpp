@@ -89,7 +89,7 @@ std::vector<float> curveTurns(Rng& rng, int n, int level) {
     std::vector<float> turns(static_cast<size_t>(n), 0.0f);
     if (level <= 3) return turns;
     const int pattern = rng.integer(0, 2);  // 0 straight, 1 one arc, 2 S
-    if (pattern == 0 && level > 6) return curveTurns(rng, n, level);
+    if (pattern == 0 && level > 6) return curveTurns(rng, n, level);  // later lines always bend
     const float k = rng.uniform(7, 11) * rng.sign();
     const int arcLen = rng.integer(4, 7);
     int at = rng.integer(2, std::max(2, n / 3));
@@ -165,7 +165,7 @@ std::vector<P2> corners(const Block& b) {
 float blockSegmentDistance(const Block& b, P2 a, P2 c) {
     // Footprint as its corner points and edge midpoints plus the centre; good
     // enough for the clearances used here (a few tenths of a metre).
-    float best = segmentDistance(b.p, a, c) - 0.0f;
+    float best = segmentDistance(b.p, a, c);
     auto cs = corners(b);
     for (size_t i = 0; i < cs.size(); ++i) {
         best = std::min(best, segmentDistance(cs[i], a, c));
@@ -311,19 +311,19 @@ std::optional<LevelDesign> designLevel(int level, uint64_t seed, std::string& wh
         why = "the ball starts too close";
         return std::nullopt;
     }
-    auto pathClear = [&](P2 p, float clearance, size_t skipFirst) {
+    // The last segment stops short of the first domino, which it is meant to hit.
+    auto pathClear = [&](P2 p, float clearance) {
         for (size_t s = 0; s + 1 < d.path.size(); ++s) {
             P2 a = d.path[s], b = d.path[s + 1];
             const bool last = s + 2 == d.path.size();
             if (last) b = add(b, dirOf(arrival), -0.7f);
-            (void)skipFirst;
             if (segmentDistance(p, a, b) < clearance) return false;
         }
         return true;
     };
     for (size_t i = 0; i < all.size(); ++i) {
         if (i < d.line.size() && i < 3) continue;
-        if (!pathClear(all[i].p, kBallRadius + 0.5f, 0)) {
+        if (!pathClear(all[i].p, kBallRadius + 0.5f)) {
             why = "the path runs through the dominoes";
             return std::nullopt;
         }

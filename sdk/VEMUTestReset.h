@@ -1,6 +1,6 @@
 #pragma once
 // Puts every static class of the SDK core back to the state of a fresh
-// process, so that each test starts clean. Tests call it in their fixture's
+// process (the ad manager singleton included), so that each test starts clean. Tests call it in their fixture's
 // set-up (and tear-down); the program never does.
 class VEMUTestReset {
 public:

@@ -70,15 +70,19 @@ TEST_P(LevelReplay, TheSolutionWinsAlsoNudgedByTheMargin) {
     }
 }
 
-TEST_P(LevelReplay, NoTurnWinsOnlyOnTheFirstFiveLevels) {
+// The first five may be won by the ball's initial facing; no later level.
+class LevelAfterTheFifth : public LevelReplay {};
+
+TEST_P(LevelAfterTheFifth, IsNotWonWithoutATurn) {
     const int level = GetParam();
-    if (level <= 5) GTEST_SKIP() << "the first five may be won by the ball's initial facing";
     EXPECT_NE(play(level, 0).outcome, AttemptResult::Outcome::Won) << "level " << level;
 }
 
-TEST_P(LevelReplay, AWrongAimLosesByTheBallTimer) {
+// A sample of levels: 1, 7, 13, ..., 49.
+class LevelSample : public LevelReplay {};
+
+TEST_P(LevelSample, AWrongAimLosesByTheBallTimer) {
     const int level = GetParam();
-    if (level % 6 != 1) GTEST_SKIP() << "sampled: levels 1, 7, 13, ...";
     const float miss = scene["solution"]["missTurnDegrees"].get<float>();
     const AttemptResult r = play(level, miss);
     EXPECT_EQ(r.outcome, AttemptResult::Outcome::Lost) << "level " << level;
@@ -119,7 +123,10 @@ TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
         EXPECT_TRUE(engine::DominoSetup::isFallen(dom->transform())) << "level " << level << ": " << dom->name();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelReplay, ::testing::Range(1, GameUI::maxLevel + 1),
-                         [](const auto& info) { return "level" + std::to_string(info.param); });
+std::string levelName(const ::testing::TestParamInfo<int>& info) { return "level" + std::to_string(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelReplay, ::testing::Range(1, GameUI::maxLevel + 1), levelName);
+INSTANTIATE_TEST_SUITE_P(Levels, LevelAfterTheFifth, ::testing::Range(6, GameUI::maxLevel + 1), levelName);
+INSTANTIATE_TEST_SUITE_P(Levels, LevelSample, ::testing::Range(1, GameUI::maxLevel + 1, 6), levelName);
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace frontend {
 namespace {
 
 // Glyphs are baked at this size and scaled for every other size.
-constexpr float kBakedPixels = 44.0f;
+constexpr float kBakedPixels = 64.0f;
 
 ImU32 toImColor(const engine::Color& c, float darken = 0.0f) {
     const float k = 1.0f - darken;

@@ -150,7 +150,7 @@ protected:
 
     // Runs the program in a window and loads its picture; fails the test
     // (with the program's output) when it cannot.
-    Image screenshot(const std::string& name, const std::string& script, long frames) {
+    Image screenshot(const std::string& name, const std::string& script, long frames, const std::string& extra = "") {
         Image image;
 #ifdef DOM_DOMINOES
         const fs::path png = dir / (name + ".png");
@@ -166,7 +166,7 @@ protected:
             std::ofstream(file) << script;
             command += " --script " + file.string();
         }
-        command += " > " + output.string() + " 2>&1";
+        command += extra + " > " + output.string() + " 2>&1";
         const int status = std::system(command.c_str());
         std::stringstream log;
         log << std::ifstream(output).rdbuf();
@@ -175,7 +175,7 @@ protected:
         EXPECT_EQ(image.width, kWidth);
         EXPECT_EQ(image.height, kHeight);
 #else
-        (void)name, (void)script, (void)frames;
+        (void)name, (void)script, (void)frames, (void)extra;
 #endif
         return image;
     }
@@ -344,6 +344,66 @@ TEST_F(WindowTest, TheAimLineShowsAlongItsPathDuringADrag) {
         ASSERT_GT(count, 0);
         EXPECT_GT(difference / (count * 3), 8) << "the title panel's region looks the same in play";
     }
+}
+
+// The frontend holds no game rule: a whole level played by a script ends
+// with the same events, frame for frame, with and without the window.
+TEST_F(WindowTest, AScriptedLevelEndsAlikeWithAndWithoutTheWindow) {
+    if (!assets.real) GTEST_SKIP() << "needs the game's scenes";
+    // Level 1's stored solution: Play, then a drag that turns the ball by the
+    // solution's angle, released at once, then time for the chain to fall.
+    auto probe = headless("{\"wait\": 8}\n");
+    engine::World& world = probe->world();
+    const float turn = world.activeSceneData()["solution"].value("turnDegrees", 0.0f);
+    float speed = 0;
+    for (const auto& object : world.activeSceneData()["objects"])
+        for (const auto& c : object.value("components", engine::SceneJson::array()))
+            if (c.value("type", "") == "InputControls") speed = c.value("speed", 0.0f);
+    ASSERT_GT(speed, 0) << "no turning gain in level 1";
+    const std::string play = playButtonName(world.activeSceneData()["objects"]);
+    engine::GameObject* button = world.find(play);
+    ASSERT_NE(button, nullptr);
+    engine::Vec2 lo, hi;
+    rectOf(*button, lo, hi);
+    probe.reset();
+    auto point = [](const char* kind, float x, float y) {
+        return "{\"pointer\": \"" + std::string(kind) + "\", \"x\": " + std::to_string(x) + ", \"y\": " +
+               std::to_string(y) + "}\n";
+    };
+    const float px = (lo.x + hi.x) / 2 / kWidth, py = (lo.y + hi.y) / 2 / kHeight;
+    const float endX = 0.5f + turn / (speed * (1.0f / 60));
+    const std::string script = "{\"wait\": 8}\n" + point("down", px, py) + point("up", px, py) + "{\"wait\": 10}\n" +
+                               point("down", 0.5f, 0.25f) + point("move", endX, 0.25f) + point("up", endX, 0.25f) +
+                               "{\"wait\": 300}\n";
+
+    const fs::path windowed = dir / "window.jsonl", plain = dir / "headless.jsonl";
+    screenshot("level", script, 1000, " --events-out " + windowed.string());
+    ASSERT_FALSE(HasFailure());
+    const fs::path file = dir / "level-headless.script";
+    std::ofstream(file) << script;
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + DOM_DOMINOES + " --headless --assets " +
+                                assets.dir + " --data-dir " + (dir / "headless-data").string() +
+                                " --lang en --script " + file.string() + " --events-out " + plain.string() +
+                                " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    // Log lines and native calls also carry the order in which the ad
+    // networks' own threads answered, which no run controls.
+    auto gameEvents = [](const fs::path& path) {
+        std::vector<std::string> out;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"kind\":\"log\"") == std::string::npos &&
+                line.find("\"kind\":\"native\"") == std::string::npos)
+                out.push_back(line);
+        return out;
+    };
+    const auto withWindow = gameEvents(windowed), without = gameEvents(plain);
+    EXPECT_EQ(withWindow, without);
+    bool won = false;
+    for (const std::string& line : without) won |= line.find("\"kind\":\"outcome\"") != std::string::npos &&
+                                                   line.find("\"won\"") != std::string::npos;
+    EXPECT_TRUE(won) << "the scripted solution did not win level 1";
 }
 
 }  // namespace

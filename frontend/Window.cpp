@@ -320,7 +320,11 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         }
         if (!running) break;
         d = measure(session.window());
-        world.screen() = {d.width, d.height};
+        // A minimized window has no drawable: the game keeps the last size
+        // (its viewport conversions divide by it).
+        const bool hidden = d.width <= 0 || d.height <= 0 ||
+                            (SDL_GetWindowFlags(session.window()) & SDL_WINDOW_MINIMIZED) != 0;
+        if (!hidden) world.screen() = {d.width, d.height};
 
         const uint64_t now = SDL_GetPerformanceCounter();
         float seconds = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(ticksPerSecond));
@@ -353,7 +357,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         }
         SDL_GL_SwapWindow(session.window());
         if (lastFrame) break;
-        if (pace) {
+        if (pace || hidden) {
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(ticksPerSecond);
             if (spent < 1.0 / 60.0) SDL_Delay(static_cast<Uint32>((1.0 / 60.0 - spent) * 1000.0));
         }

@@ -310,6 +310,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
     const bool pace = !session.vsync() && options.screenshotPath.empty();
     long frame = 0;
     bool running = true;
+    bool pictureWritten = false;
     int status = 0;
     while (running) {
         Drawable d = measure(session.window());
@@ -347,6 +348,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         ++frame;
         const bool lastFrame = !running || (options.frames > 0 && frame >= options.frames);
         if (lastFrame && !options.screenshotPath.empty()) {
+            pictureWritten = true;
             if (writeScreenshot(options.screenshotPath, d.width, d.height, error)) {
                 log().ordinary("frontend: screenshot " + options.screenshotPath + " after " + std::to_string(frame) +
                                " frames");
@@ -361,6 +363,10 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(ticksPerSecond);
             if (spent < 1.0 / 60.0) SDL_Delay(static_cast<Uint32>((1.0 / 60.0 - spent) * 1000.0));
         }
+    }
+    if (!options.screenshotPath.empty() && !pictureWritten) {
+        log().error("frontend: the window was closed before the screenshot");
+        status = 1;
     }
     return status;
 }

@@ -230,11 +230,11 @@ std::string playButtonName(const engine::SceneJson& objects) {
 }
 
 TEST_F(WindowTest, TheTitleScreenShowsItsPanelOverTheScene) {
-    const std::string script = "{\"wait\": 8}\n";
-    const Image title = screenshot("title", script, 100);
+    // The picture after 10 frames, as `dominoes --screenshot FILE --frames 10` takes it.
+    const Image title = screenshot("title", "", 10);
     ASSERT_FALSE(HasFailure());
 
-    auto runner = headless(script);
+    auto runner = headless("{\"wait\": 10}\n");
     engine::World& world = runner->world();
     engine::GameObject* panel = world.find("TitlePanel");
     ASSERT_NE(panel, nullptr) << "the title screen shows no TitlePanel";
@@ -290,7 +290,7 @@ TEST_F(WindowTest, TheAimLineShowsAlongItsPathDuringADrag) {
         script += "{\"wait\": 3}\n";
     }
     const Image aim = screenshot("aim", script, 200);
-    const Image title = screenshot("title", "{\"wait\": 8}\n", 100);
+    const Image title = screenshot("title", "", 10);
     ASSERT_FALSE(HasFailure());
 
     auto runner = headless(script);

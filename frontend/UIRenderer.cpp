@@ -68,7 +68,11 @@ void drawText(ImDrawList* list, ImFont* font, const std::string& text, float siz
             const char* wrap = lineEnd;
             if (font->CalcTextSizeA(size, FLT_MAX, 0, q, lineEnd).x > boxWidth)
                 wrap = font->CalcWordWrapPositionA(scale, q, lineEnd, boxWidth);
-            if (wrap <= q) wrap = std::min(lineEnd, q + 1);
+            if (wrap <= q) {
+                // Not even one character fits: it gets a line of its own.
+                unsigned int c = 0;
+                wrap = q + std::max(ImTextCharFromUtf8(&c, q, lineEnd), 1);
+            }
             lines.emplace_back(q, wrap);
             q = wrap;
             while (q < lineEnd && *q == ' ') ++q;

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "FrontendFixture.h"
@@ -50,6 +51,42 @@ TEST_F(FontTest, AVisibleTextWithANewCharacterRebuildsTheAtlasOnce) {
     const size_t requested = ui.requestedGlyphCount();
     ui.prepare(world);
     EXPECT_EQ(ui.requestedGlyphCount(), requested);
+}
+
+// Texts are fitted into their rectangles: shrunk, then wrapped (CJK texts
+// have no spaces to wrap at), never spilling sideways, whatever the text.
+TEST_F(FontTest, TextsStayInsideTheirRectanglesWhateverTheirShape) {
+    frontend::UIRenderer ui;
+    ui.loadFont(kFont, {"多米诺骨牌点击开始关卡完成"});
+    // A column 0.1 of the screen wide (128 px of 1280), text 0.08 high.
+    build(R"([{"name": "Column", "components": [
+                {"type": "UIRect", "anchorMin": [0.45, 0.1], "anchorMax": [0.55, 0.9]},
+                {"type": "UIText", "text": "", "fontSize": 0.08}]}])");
+    auto* text = world.find("Column")->getComponent<engine::UIText>();
+    const char* cases[] = {"", "\n", "多米诺骨牌多米诺骨牌多米诺骨牌", "Level complete!\n", "a\n\nb",
+                           "Averyveryverylongwordwithoutanyspace", "\xe5\xa4"};
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60;
+    int drawn = 0;
+    for (const char* c : cases) {
+        text->text = c;
+        ImGui::NewFrame();
+        ui.draw(world, 1280, 720, 1.0f, nullptr);
+        ImGui::Render();
+        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        float minX = 1e9f, maxX = -1e9f;
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            minX = std::min(minX, v.pos.x);
+            maxX = std::max(maxX, v.pos.x);
+        }
+        if (list->VtxBuffer.Size > 0) {
+            ++drawn;
+            EXPECT_GE(minX, 576.0f - 1) << c;
+            EXPECT_LE(maxX, 704.0f + 1) << c;
+        }
+    }
+    EXPECT_GE(drawn, 4) << "the texts were not drawn at all";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 
 #include "app/App.h"
 #include "app/Autoplayer.h"
@@ -26,14 +25,13 @@ int runHeadless(const AppOptions& options) {
 
     std::string script;
     if (!options.scriptFile.empty()) {
-        std::ifstream in(options.scriptFile, std::ios::binary);
-        if (!in) {
-            std::cerr << "dominoes: cannot read the script " << options.scriptFile << "\n";
+        std::string error;
+        const std::optional<std::string> text = readScriptFile(options.scriptFile, error);
+        if (!text) {
+            std::cerr << "dominoes: " << error << "\n";
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        script = text.str();
+        script = *text;
     }
 
     Runner runner(settings);

@@ -1,8 +1,7 @@
 #include "app/ScriptRunner.h"
 
+#include <fstream>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/UI.h"
 
@@ -24,6 +23,26 @@ Rect rectOf(const engine::GameObject& object) {
             {parent.min.x + rect->anchorMax.x * size.x, parent.min.y + rect->anchorMax.y * size.y}};
 }
 
+// Why a command is not one, or empty when it is.
+std::string checkCommand(const nlohmann::json& command) {
+    if (command.is_discarded() || !command.is_object()) return "not a JSON object";
+    if (command.contains("wait")) {
+        if (!command["wait"].is_number_integer() || command["wait"].get<long>() < 0)
+            return "\"wait\" needs a number of frames";
+        return {};
+    }
+    if (command.contains("click")) return command["click"].is_string() ? "" : "\"click\" needs a button name";
+    if (command.contains("key")) return command["key"] == "back" ? "" : "the only key is \"back\"";
+    if (command.contains("pointer")) {
+        if (!command.contains("x") || !command.contains("y") || !command["x"].is_number() || !command["y"].is_number())
+            return "\"pointer\" needs numbers \"x\" and \"y\"";
+        const auto& kind = command["pointer"];
+        if (kind != "down" && kind != "move" && kind != "up") return "\"pointer\" is \"down\", \"move\" or \"up\"";
+        return {};
+    }
+    return "unknown command";
+}
+
 }  // namespace
 
 engine::GameObject* buttonAt(engine::World& world, engine::Vec2 v) {
@@ -38,25 +57,7 @@ engine::GameObject* buttonAt(engine::World& world, engine::Vec2 v) {
     return hit;
 }
 
-ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
-    ScriptResult result;
-    engine::World& world = runner.world();
-    auto runFrames = [&](long n) {
-        for (long i = 0; i < n; ++i) {
-            if (budget == 0 || runner.quitRequested()) return false;
-            if (budget > 0) --budget;
-            runner.frame();
-            ++result.frames;
-        }
-        return true;
-    };
-    auto fail = [&](int line, const std::string& why) {
-        result.ok = false;
-        result.error = "line " + std::to_string(line) + ": " + why;
-        return result;
-    };
-
-    std::string pressedButton;  // the button that owns the current press, if any
+bool Script::parse(const std::string& text, std::string& error) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -64,48 +65,81 @@ ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
         ++number;
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
-        const auto command = nlohmann::json::parse(line, nullptr, false);
-        if (command.is_discarded() || !command.is_object()) return fail(number, "not a JSON object");
-
-        if (command.contains("wait")) {
-            if (!command["wait"].is_number_integer() || command["wait"].get<long>() < 0)
-                return fail(number, "\"wait\" needs a number of frames");
-            if (!runFrames(command["wait"].get<long>())) break;
-        } else if (command.contains("click")) {
-            if (!command["click"].is_string()) return fail(number, "\"click\" needs a button name");
-            world.input().queueClick(command["click"].get<std::string>());
-            if (!runFrames(1)) break;
-        } else if (command.contains("key")) {
-            if (command["key"] != "back") return fail(number, "the only key is \"back\"");
-            world.input().pressBackKey();
-            if (!runFrames(1)) break;
-        } else if (command.contains("pointer")) {
-            const auto& kind = command["pointer"];
-            if (!command.contains("x") || !command.contains("y") || !command["x"].is_number() ||
-                !command["y"].is_number())
-                return fail(number, "\"pointer\" needs numbers \"x\" and \"y\"");
-            const engine::Vec2 v{command["x"].get<float>(), command["y"].get<float>()};
-            const engine::Vec2 pixels{v.x * static_cast<float>(world.screen().width),
-                                      v.y * static_cast<float>(world.screen().height)};
-            engine::Input& input = world.input();
-            if (kind == "down") {
-                engine::GameObject* button = input.rawPressed() ? nullptr : buttonAt(world, v);
-                pressedButton = button ? button->name() : std::string();
-                input.setPointer(true, pixels, button != nullptr);
-            } else if (kind == "move") {
-                input.setPointer(input.rawPressed(), pixels);
-            } else if (kind == "up") {
-                engine::GameObject* over = buttonAt(world, v);
-                if (!pressedButton.empty() && over && over->name() == pressedButton) input.queueClick(pressedButton);
-                pressedButton.clear();
-                input.setPointer(false, pixels);
-            } else {
-                return fail(number, "\"pointer\" is \"down\", \"move\" or \"up\"");
-            }
-            if (!runFrames(1)) break;
-        } else {
-            return fail(number, "unknown command");
+        auto command = nlohmann::json::parse(line, nullptr, false);
+        if (const std::string why = checkCommand(command); !why.empty()) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
         }
+        m_commands.push_back(std::move(command));
+    }
+    return true;
+}
+
+bool Script::beforeFrame(engine::World& world) {
+    while (m_waiting == 0) {
+        if (m_next >= m_commands.size()) return false;
+        const nlohmann::json& command = m_commands[m_next++];
+        if (command.contains("wait")) {
+            m_waiting = command["wait"].get<long>();
+            continue;
+        }
+        apply(command, world);
+        m_waiting = 1;  // every other command takes one frame of its own
+    }
+    --m_waiting;
+    return true;
+}
+
+void Script::apply(const nlohmann::json& command, engine::World& world) {
+    engine::Input& input = world.input();
+    if (command.contains("click")) {
+        input.queueClick(command["click"].get<std::string>());
+        return;
+    }
+    if (command.contains("key")) {
+        input.pressBackKey();
+        return;
+    }
+    const engine::Vec2 v{command["x"].get<float>(), command["y"].get<float>()};
+    const engine::Vec2 pixels{v.x * static_cast<float>(world.screen().width),
+                              v.y * static_cast<float>(world.screen().height)};
+    const auto& kind = command["pointer"];
+    if (kind == "down") {
+        engine::GameObject* button = input.rawPressed() ? nullptr : buttonAt(world, v);
+        m_pressedButton = button ? button->name() : std::string();
+        input.setPointer(true, pixels, button != nullptr);
+    } else if (kind == "move") {
+        input.setPointer(input.rawPressed(), pixels);
+    } else {
+        engine::GameObject* over = buttonAt(world, v);
+        if (!m_pressedButton.empty() && over && over->name() == m_pressedButton) input.queueClick(m_pressedButton);
+        m_pressedButton.clear();
+        input.setPointer(false, pixels);
+    }
+}
+
+ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
+    ScriptResult result;
+    Script script;
+    if (!script.parse(text, result.error)) {
+        result.ok = false;
+        return result;
+    }
+    while (budget != 0 && !runner.quitRequested() && script.beforeFrame(runner.world())) {
+        if (budget > 0) --budget;
+        runner.frame();
+        ++result.frames;
     }
     return result;
+}
+
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + path;
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

@@ -8,11 +8,34 @@
 // Every command but "wait" takes effect in one frame of its own. A press that
 // begins on an active button belongs to the button (gameplay never sees it)
 // and clicks it when released over it, as in the window. Blank lines and
-// lines starting with '#' are skipped. The run ends with the script, when the
-// frame budget runs out or when the app quits.
+// lines starting with '#' are skipped. The whole script is checked before it
+// runs. The run ends with the script, when the frame budget runs out or when
+// the app quits.
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Runner.h"
+
+// A parsed script, played one frame at a time: the headless runner and the
+// window both feed each frame's input from it.
+class Script {
+public:
+    // False (with `error`, "line N: ...") at the first line that is not a command.
+    bool parse(const std::string& text, std::string& error);
+    // Feeds the input of the coming frame; false when the script is over.
+    bool beforeFrame(engine::World& world);
+
+private:
+    void apply(const nlohmann::json& command, engine::World& world);
+
+    std::vector<nlohmann::json> m_commands;
+    size_t m_next = 0;
+    long m_waiting = 0;
+    std::string m_pressedButton;  // the button that owns the current press, if any
+};
 
 struct ScriptResult {
     bool ok = true;
@@ -20,7 +43,11 @@ struct ScriptResult {
     long frames = 0;
 };
 
+// Runs a whole script headless; frameBudget < 0 means no limit.
 ScriptResult runScript(Runner& runner, const std::string& scriptText, long frameBudget);
+
+// The text of a script file; none (with a message) when it cannot be read.
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 
 // The active, interactable button object under a viewport point, or null
 // (the topmost in scene order, as the window hit-tests).

@@ -15,3 +15,8 @@ int runWindowed(const AppOptions& options);
 
 // The assets folder: --assets, or the one this program was built with.
 std::string assetsDirFor(const AppOptions& options);
+
+// The runner's settings that the command line gives (folders, language,
+// events file); virtual time is each mode's own choice.
+struct RunnerSettings;
+RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime);

@@ -15,13 +15,18 @@ std::string assetsDirFor(const AppOptions& options) {
     return options.assetsDir.empty() ? std::string(DOM_DEFAULT_ASSETS) : options.assetsDir;
 }
 
-int runHeadless(const AppOptions& options) {
+RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     RunnerSettings settings;
     settings.assetsDir = assetsDirFor(options);
     settings.dataDir = options.dataDir;
     settings.language = options.language;
     settings.eventsOut = options.eventsOut;
-    settings.virtualTime = true;
+    settings.virtualTime = virtualTime;
+    return settings;
+}
+
+int runHeadless(const AppOptions& options) {
+    const RunnerSettings settings = runnerSettingsFor(options, true);
 
     std::string script;
     if (!options.scriptFile.empty()) {

@@ -57,12 +57,7 @@ int runWindowed(const AppOptions& options) {
     // virtual clock, so they repeat exactly and end as they would headless.
     const bool repeatable = script.has_value() || !options.screenshotFile.empty();
 
-    RunnerSettings settings;
-    settings.assetsDir = assetsDirFor(options);
-    settings.dataDir = options.dataDir;
-    settings.language = options.language;
-    settings.eventsOut = options.eventsOut;
-    settings.virtualTime = repeatable;
+    const RunnerSettings settings = runnerSettingsFor(options, repeatable);
     Runner runner(settings);
     std::string error;
     if (!runner.start(error)) {

@@ -142,6 +142,10 @@ std::vector<Domino> mirrorOf(const std::vector<Domino>& line) {
     return out;
 }
 
+// A mirror stands in its wall a little taller than it, so the two top faces
+// never share a plane (they would flicker where they overlap).
+Block mirrorBlock(const std::string& name, P2 centre, float length);
+
 Block wallBlock(const std::string& name, P2 centre, float length, float yaw, const std::string& tag = "Untagged") {
     Block b;
     b.name = name;
@@ -150,6 +154,14 @@ Block wallBlock(const std::string& name, P2 centre, float length, float yaw, con
     b.size = {length, 1.0f, 0.3f};
     b.yaw = yaw;
     return b;
+}
+
+Block mirrorBlock(const std::string& name, P2 centre, float length) {
+    Block mirror = wallBlock(name, centre, length, 90, "Mirror");
+    mirror.size.y = 1.04f;
+    mirror.y = 0.52f;
+    mirror.color = {0.7f, 0.85f, 1.0f, 1};
+    return mirror;
 }
 
 // The corners of a block's footprint.
@@ -243,9 +255,7 @@ std::optional<LevelDesign> designLevel(int level, uint64_t seed, std::string& wh
             return std::nullopt;
         }
         d.path = {d.ball, {s * M, zm}, target};
-        Block mirror = wallBlock("Mirror (0)", {s * (M + 0.15f), zm}, 3.0f, 90, "Mirror");
-        mirror.color = {0.7f, 0.85f, 1.0f, 1};
-        d.mirrors.push_back(mirror);
+        d.mirrors.push_back(mirrorBlock("Mirror (0)", {s * (M + 0.15f), zm}, 3.0f));
     } else if (plan.kind == "twoMirrors") {
         const float s = rng.sign();
         target = {rng.uniform(-3.0f, 3.0f), rng.uniform(2.0f, 5.0f)};
@@ -261,10 +271,8 @@ std::optional<LevelDesign> designLevel(int level, uint64_t seed, std::string& wh
         d.nReflections = 3;
         for (int i = 0; i < 2; ++i) {
             const float x = (i == 0 ? a1 : -a1);
-            Block mirror = wallBlock("Mirror (" + std::to_string(i) + ")",
-                                     {x + (x > 0 ? 0.15f : -0.15f), i == 0 ? z1 : z2}, 2.6f, 90, "Mirror");
-            mirror.color = {0.7f, 0.85f, 1.0f, 1};
-            d.mirrors.push_back(mirror);
+            d.mirrors.push_back(mirrorBlock("Mirror (" + std::to_string(i) + ")",
+                                            {x + (x > 0 ? 0.15f : -0.15f), i == 0 ? z1 : z2}, 2.6f));
         }
     } else {  // mirroredLine
         d.ball.x = rng.uniform(-1.5f, 1.5f);

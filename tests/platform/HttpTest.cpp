@@ -147,6 +147,9 @@ struct GetCase {
     const char* body;
 };
 
+// CTest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const GetCase& c, std::ostream* os) { *os << c.name; }
+
 class HttpGet : public ::testing::TestWithParam<GetCase> {};
 
 TEST_P(HttpGet, EndsWithTheExpectedOutcome) {
@@ -292,6 +295,9 @@ struct FailedDownloadCase {
     const char* name;
     HttpOutcome outcome;
 };
+
+// CTest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const FailedDownloadCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedDownload : public ::testing::TestWithParam<FailedDownloadCase> {};
 

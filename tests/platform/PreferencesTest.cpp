@@ -59,6 +59,9 @@ struct StoreKind {
     std::function<std::unique_ptr<Preferences>(const std::string& folder, Log& log)> open;
 };
 
+// CTest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const StoreKind& c, std::ostream* os) { *os << c.name; }
+
 class PreferencesContract : public ::testing::TestWithParam<StoreKind> {
 protected:
     TempFolder folder;
@@ -192,6 +195,9 @@ struct DamageCase {
     std::function<void(const std::string& path)> damage;
 };
 
+// CTest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFile, IsMovedAsideWithOneErrorLineAndAFreshStoreWorks) {
@@ -248,6 +254,9 @@ struct UnopenableCase {
     const char* name;
     std::function<std::string(const TempFolder& folder)> makePath;  // returns the store path
 };
+
+// CTest lists the case by its name, not by a dump of its bytes.
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnopenableFile : public ::testing::TestWithParam<UnopenableCase> {};
 

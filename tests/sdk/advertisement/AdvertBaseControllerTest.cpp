@@ -233,6 +233,50 @@ TEST_F(AdvertBaseControllerTest, EqualsComparesTypeSourceAndConfiguredId) {
     EXPECT_FALSE(noneA.Equals(noneOtherSource));
 }
 
+TEST_F(AdvertBaseControllerTest, LogLinesOfEveryOperationAndHook) {
+    struct Case {
+        const char* name;
+        std::function<void(AdvertBaseController&)> call;
+        std::vector<std::string> suffixes;  // after "<name> ID <id> source <source>", in order
+        bool error;                         // the first line goes to the error channel
+    };
+    const Case cases[] = {
+        {"load", [](auto& c) { c.load(nullptr, nullptr); }, {" load called"}, false},
+        {"Loaded", [](auto& c) { c.Loaded(); }, {" isload called"}, false},
+        {"show", [](auto& c) { c.show(nullptr, nullptr); }, {" show called", " isload called"}, false},
+        {"loadAndShow", [](auto& c) { c.loadAndShow(nullptr, nullptr); },
+         {" loadandshow called", " isload called", " show called", " isload called"}, false},
+        {"close", [](auto& c) { c.close(); }, {" close called"}, false},
+        {"request", [](auto& c) { c.baseOnRequest(); }, {" baseOnRequest"}, false},
+        {"loaded", [](auto& c) { c.baseOnLoaded(); }, {" baseOnLoaded "}, false},
+        {"showed", [](auto& c) { c.baseOnShowed(); }, {" baseOnShowed "}, false},
+        {"clicked", [](auto& c) { c.baseOnClicked(); }, {" baseOnClicked "}, false},
+        {"rewarded", [](auto& c) { c.baseOnRewarded("m"); }, {" baseOnRewarded "}, false},
+        {"error", [](auto& c) { c.baseOnError(std::string("no fill")); }, {" baseOnError no fill"}, true},
+        {"error none", [](auto& c) { c.baseOnError(std::nullopt); }, {" baseOnError "}, true},
+        {"finish", [](auto& c) { c.baseOnFinish(std::string("AdClosed")); }, {" baseOnFinish AdClosed"}, false},
+        {"dislike none", [](auto& c) { c.baseOnDislike(std::nullopt); }, {" baseOnDislike "}, false},
+    };
+    for (const char* adid : {"unit-1", static_cast<const char*>(nullptr)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (adid ? "" : ", no adid"));
+            platform::JsonValue cfg = adid ? entry(0, 0, adid) : platform::JsonValue{{"loadSecond", 0}, {"showTimes", 0}};
+            BareController controller(cfg, 3);
+            capture->clear();
+            c.call(controller);
+            std::vector<std::string> expected;
+            for (const auto& suffix : c.suffixes)
+                expected.push_back("VEMUMSG AdvertBaseController BareController ID " + std::string(adid ? adid : "") +
+                                   " source Bare" + suffix);
+            std::vector<std::string> written;
+            for (const auto& text : texts())
+                if (text.starts_with("VEMUMSG AdvertBaseController ")) written.push_back(text);
+            EXPECT_EQ(written, expected);
+            EXPECT_EQ(texts(platform::LogChannel::Error).size(), c.error ? 1u : 0u);
+        }
+    }
+}
+
 TEST_F(AdvertBaseControllerTest, EntryWithoutNumbersGetsZeroWithOneWarning) {
     BareController controller(platform::JsonValue{{"adid", "u"}, {"showTimes", "many"}}, 3);
     EXPECT_EQ(controller.validLoadSeconds(), 0);

@@ -225,6 +225,42 @@ TEST_F(AdvertPlacementTest, ListenerIsKeptWhenALaterCallPassesNoneAndErrorsAreOn
     EXPECT_EQ(off.listener(), nullptr) << "a refused call keeps no listener";
 }
 
+TEST_F(AdvertPlacementTest, EachControllerEventWritesItsLineAndReachesTheListenerStamped) {
+    struct Case {
+        const char* name;
+        std::function<void(AdvertBaseController&)> hook;
+        const char* line;  // the message, after the tag
+        bool error;
+        const char* heard;  // nullptr: the listener hears nothing
+    };
+    const Case cases[] = {
+        {"loaded", [](auto& c) { c.baseOnLoaded(); }, " placement pos onAdLoaded", false, "loaded 3 pos"},
+        {"showed", [](auto& c) { c.baseOnShowed(); }, " placement pos onAdShowed", false, "showed 3 pos"},
+        {"clicked", [](auto& c) { c.baseOnClicked(); }, " placement pos onAdClicked", false, "clicked 3 pos"},
+        {"rewarded", [](auto& c) { c.baseOnRewarded("m"); }, " placement pos onAdRewarded", false, "rewarded 3 pos"},
+        {"error", [](auto& c) { c.baseOnError(std::string("boom")); }, " placement pos onAdError boom", true, nullptr},
+        {"finish", [](auto& c) { c.baseOnFinish(std::string("AdClosed")); }, " placement pos onAdFinish", false,
+         "finished 3 pos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvertPlacement& p = make(AdvertPlacement::SHOWTYPE_PRIORITY, 1);
+        RecordingListener listener;
+        ASSERT_TRUE(p.load(nullptr, &listener));
+        capture->clear();
+        c.hook(*fakes[0]);
+        std::vector<std::string> written;
+        for (const auto& text : texts())
+            if (text.starts_with("VEMUMSG AdvertPlacement adver ")) written.push_back(text);
+        EXPECT_EQ(written, std::vector<std::string>{"VEMUMSG AdvertPlacement adver " + std::string(c.line)});
+        size_t errors = 0;
+        for (const auto& text : texts(platform::LogChannel::Error))
+            errors += text.starts_with("VEMUMSG AdvertPlacement adver ");
+        EXPECT_EQ(errors, c.error ? 1u : 0u);
+        EXPECT_EQ(listener.calls, c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{});
+    }
+}
+
 // A scene object that listens to the placement.
 class ListenerComponent : public engine::Behaviour, public RecordingListener {};
 

@@ -30,11 +30,14 @@ void RayCastReflection::Reflections() {
     pos->clear();
 
     for (int i = 0; i < nReflections; ++i) {
-        // The ball's own collider never ends its aim.
+        // The first cast starts inside the ball, so its own collider is left
+        // out of it; a reflected ray that comes back to the ball ends there,
+        // as on any collider that is not a mirror.
+        const engine::Collider* ignore = i == 0 ? getComponent<engine::Collider>() : nullptr;
         std::optional<engine::RaycastHit> cast;
         if (engine::Physics* physics = engine::Physics::of(world()))
             cast = physics->raycast(ray.origin, ray.direction, remaining, engine::kDefaultRaycastLayers,
-                                    engine::QueryTriggerInteraction::UseGlobal, getComponent<engine::Collider>());
+                                    engine::QueryTriggerInteraction::UseGlobal, ignore);
         const bool didHit = cast.has_value();
         if (didHit) hit = *cast;
         int last = 0;

@@ -95,14 +95,19 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  3, {{0, 0.4f, 30}}, {70, 0.4f, 30}},
         PathCase{"mirror_on_the_last_step_ends_the_path", 1, mirrorAt30, 2, {{0, 0.4f, 30}}, {0, 0.4f, 30}},
+        PathCase{"mirror_square_to_the_ray_sends_it_back_to_the_ball_which_ends_it", 3,
+                 [](GameTestWorld& g) { wallAcross(g, "Mirror", {0, 0.4f, 5.1f}, 0); }, 3,
+                 {{0, 0.4f, 5}, {0, 0.4f, 0.4f}}, {0, 0.4f, 0.4f}},
         PathCase{"no_reflections_is_raised_to_one", 0, mirrorAt30, 2, {{0, 0.4f, 30}}, {0, 0.4f, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReflectedPathDuplicates, EveryHitPointIsKeptOnceInOrder) {
     // Two mirrors facing each other square to the ray: the ray runs back and
-    // forth through the ball and meets the same two points again.
+    // forth and meets the same two points again. The ball is on the
+    // ignore-ray-cast layer here, so the returning ray passes it.
     GameTestWorld game;
     Ball ball = makeBall(game, 5);
+    ball.object->setLayer(engine::kIgnoreRaycastLayer);
     wallAcross(game, "Mirror", {0, 0.4f, 5.1f}, 0);
     wallAcross(game, "Mirror", {0, 0.4f, -5.1f}, 0);
     ball.rcr->Reflections();

@@ -20,3 +20,8 @@ std::string assetsDirFor(const AppOptions& options);
 // events file); virtual time is each mode's own choice.
 struct RunnerSettings;
 RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime);
+
+// Starts the run (the start scene, the SDK) and the refresh that
+// --remote-config asks for; false after writing why to stderr.
+class Runner;
+bool startRun(Runner& runner, const AppOptions& options);

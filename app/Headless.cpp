@@ -25,6 +25,16 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     return settings;
 }
 
+bool startRun(Runner& runner, const AppOptions& options) {
+    std::string error;
+    if (!runner.start(error)) {
+        std::cerr << "dominoes: " << error << "\n";
+        return false;
+    }
+    RemoteConfigOption::start(runner.world(), options.remoteConfig);
+    return true;
+}
+
 int runHeadless(const AppOptions& options) {
     const RunnerSettings settings = runnerSettingsFor(options, true);
 
@@ -40,12 +50,7 @@ int runHeadless(const AppOptions& options) {
     }
 
     Runner runner(settings);
-    std::string error;
-    if (!runner.start(error)) {
-        std::cerr << "dominoes: " << error << "\n";
-        return 1;
-    }
-    RemoteConfigOption::start(runner.world(), options.remoteConfig);
+    if (!startRun(runner, options)) return 1;
 
     if (options.autoplay > 0) {
         const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout);

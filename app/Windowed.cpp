@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "app/App.h"
-#include "app/RemoteConfigOption.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
 #include "frontend/Window.h"
@@ -59,13 +58,7 @@ int runWindowed(const AppOptions& options) {
 
     const RunnerSettings settings = runnerSettingsFor(options, repeatable);
     Runner runner(settings);
-    std::string error;
-    if (!runner.start(error)) {
-        std::cerr << "dominoes: " << error << "\n";
-        return 1;
-    }
-
-    RemoteConfigOption::start(runner.world(), options.remoteConfig);
+    if (!startRun(runner, options)) return 1;
 
     frontend::WindowOptions window;
     window.assetsDir = settings.assetsDir;

@@ -212,31 +212,33 @@ void World::frame(float seconds) {
     endOfFrame();
 }
 
-void World::runStarts() {
-    auto snapshot = m_objects;
+namespace {
+// Every behaviour of every object active now, in creation order. Works on
+// copies: a hook may create, destroy or deactivate objects and components.
+template <class F>
+void forEachBehaviourOfActiveObjects(const std::vector<std::shared_ptr<GameObject>>& objects, F&& f) {
+    auto snapshot = objects;
     for (auto& object : snapshot) {
         if (object->isDestroyed() || !object->activeInHierarchy()) continue;
-        auto components = object->m_components;
-        for (auto& c : components) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!b || b->m_started || !b->m_awoken || !b->isActiveAndEnabled()) continue;
-            b->m_started = true;
-            b->start();
-        }
+        auto components = object->components();
+        for (auto& c : components)
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) f(*b);
     }
+}
+}  // namespace
+
+void World::runStarts() {
+    forEachBehaviourOfActiveObjects(m_objects, [](Behaviour& b) {
+        if (b.m_started || !b.m_awoken || !b.isActiveAndEnabled()) return;
+        b.m_started = true;
+        b.start();
+    });
 }
 
 void World::runUpdates() {
-    auto snapshot = m_objects;
-    for (auto& object : snapshot) {
-        if (object->isDestroyed() || !object->activeInHierarchy()) continue;
-        auto components = object->m_components;
-        for (auto& c : components) {
-            auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!b || !b->m_started || !b->isActiveAndEnabled()) continue;
-            b->update();
-        }
-    }
+    forEachBehaviourOfActiveObjects(m_objects, [](Behaviour& b) {
+        if (b.m_started && b.isActiveAndEnabled()) b.update();
+    });
 }
 
 void World::endOfFrame() {

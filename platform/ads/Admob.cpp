@@ -115,13 +115,13 @@ void AdmobBannerView::onClosed() {
     raise(OnAdClosed, AdmobEventArgs{});
 }
 
-// ---- interstitial
+// ---- interstitial and rewarded
 
-void AdmobInterstitialAd::loadAd(const AdmobAdRequest&) {
+void AdmobFullScreenAd::loadAd(const AdmobAdRequest&) {
     if (isDestroyed()) return;
-    record("InterstitialAd.loadAd " + m_unit);
+    record(m_kind + ".loadAd " + m_unit);
     requestLoad([](AdmobAd& ad, const LoadOutcome& outcome) {
-        auto& self = static_cast<AdmobInterstitialAd&>(ad);
+        auto& self = static_cast<AdmobFullScreenAd&>(ad);
         if (!outcome.filled) {
             self.m_state = State::Idle;
             self.raise(self.OnAdFailedToLoad, AdmobAdErrorEventArgs{outcome.message});
@@ -132,8 +132,8 @@ void AdmobInterstitialAd::loadAd(const AdmobAdRequest&) {
     });
 }
 
-void AdmobInterstitialAd::show() {
-    record("InterstitialAd.show " + m_unit);
+void AdmobFullScreenAd::show() {
+    record(m_kind + ".show " + m_unit);
     if (m_state != State::Loaded) {
         raise(OnAdFailedToShow, AdmobAdErrorEventArgs{"Ad is not ready"});
         return;
@@ -143,8 +143,14 @@ void AdmobInterstitialAd::show() {
         raise(OnAdFailedToShow, AdmobAdErrorEventArgs{SimAdServer::kShowFailureMessage});
         return;
     }
+    beforeOpening();
     raise(OnAdOpening, AdmobEventArgs{});
-    if (!present(AdFormat::Interstitial, {})) m_state = State::Used;
+    if (!present(m_format, {})) m_state = State::Used;
+}
+
+void AdmobFullScreenAd::onClosed() {
+    m_state = State::Used;
+    raise(OnAdClosed, AdmobEventArgs{});
 }
 
 void AdmobInterstitialAd::destroy() {
@@ -156,42 +162,9 @@ void AdmobInterstitialAd::destroy() {
 
 void AdmobInterstitialAd::onClicked() { raise(OnAdLeavingApplication, AdmobEventArgs{}); }
 
-void AdmobInterstitialAd::onClosed() {
-    m_state = State::Used;
-    raise(OnAdClosed, AdmobEventArgs{});
-}
-
-// ---- rewarded
-
-void AdmobRewardedAd::loadAd(const AdmobAdRequest&) {
-    record("RewardedAd.loadAd " + m_unit);
-    requestLoad([](AdmobAd& ad, const LoadOutcome& outcome) {
-        auto& self = static_cast<AdmobRewardedAd&>(ad);
-        if (!outcome.filled) {
-            self.m_state = State::Idle;
-            self.raise(self.OnAdFailedToLoad, AdmobAdErrorEventArgs{outcome.message});
-            return;
-        }
-        self.m_state = State::Loaded;
-        self.raise(self.OnAdLoaded, AdmobEventArgs{});
-    });
-}
-
-void AdmobRewardedAd::show() {
-    record("RewardedAd.show " + m_unit);
-    if (m_state != State::Loaded) {
-        raise(OnAdFailedToShow, AdmobAdErrorEventArgs{"Ad is not ready"});
-        return;
-    }
-    if (rollShowFailure()) {
-        m_state = State::Used;
-        raise(OnAdFailedToShow, AdmobAdErrorEventArgs{SimAdServer::kShowFailureMessage});
-        return;
-    }
+void AdmobRewardedAd::beforeOpening() {
     m_pays = rollReward();
     m_rewarded = false;
-    raise(OnAdOpening, AdmobEventArgs{});
-    if (!present(AdFormat::Rewarded, {})) m_state = State::Used;
 }
 
 void AdmobRewardedAd::onClicked() {}
@@ -201,11 +174,6 @@ void AdmobRewardedAd::onCompleted() {
         m_rewarded = true;
         raise(OnUserEarnedReward, AdmobReward{"coins", 10});
     }
-}
-
-void AdmobRewardedAd::onClosed() {
-    m_state = State::Used;
-    raise(OnAdClosed, AdmobEventArgs{});
 }
 
 // ---- Admob

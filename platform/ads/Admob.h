@@ -132,48 +132,57 @@ private:
     AdmobAdPosition m_position;
 };
 
-class AdmobInterstitialAd : public AdmobAd {
+// What interstitials and rewarded ads share: one load, readiness asked of
+// the object, one show.
+class AdmobFullScreenAd : public AdmobAd {
 public:
     AdmobEvent<AdmobEventArgs> OnAdLoaded;
     AdmobEvent<AdmobAdErrorEventArgs> OnAdFailedToLoad;
     AdmobEvent<AdmobEventArgs> OnAdOpening;
     AdmobEvent<AdmobAdErrorEventArgs> OnAdFailedToShow;
     AdmobEvent<AdmobEventArgs> OnAdClosed;
-    AdmobEvent<AdmobEventArgs> OnAdLeavingApplication;
 
     void loadAd(const AdmobAdRequest& request);
     bool isLoaded() const { return m_state == State::Loaded; }
     void show();
-    void destroy();
 
-    void onClicked() override;
     void onClosed() override;
+
+protected:
+    AdmobFullScreenAd(std::shared_ptr<AdmobCore> core, std::string unit, std::string kind, AdFormat format)
+        : AdmobAd(std::move(core), std::move(unit)), m_kind(std::move(kind)), m_format(format) {}
+    // Runs just before the ad opens.
+    virtual void beforeOpening() {}
+
+    std::string m_kind;  // "InterstitialAd" or "RewardedAd", for the call journal
+    AdFormat m_format;
+};
+
+class AdmobInterstitialAd : public AdmobFullScreenAd {
+public:
+    AdmobEvent<AdmobEventArgs> OnAdLeavingApplication;
+
+    void destroy();
+    void onClicked() override;
 
 private:
     friend class Admob;
-    using AdmobAd::AdmobAd;
+    AdmobInterstitialAd(std::shared_ptr<AdmobCore> core, std::string unit)
+        : AdmobFullScreenAd(std::move(core), std::move(unit), "InterstitialAd", AdFormat::Interstitial) {}
 };
 
-class AdmobRewardedAd : public AdmobAd {
+class AdmobRewardedAd : public AdmobFullScreenAd {
 public:
-    AdmobEvent<AdmobEventArgs> OnAdLoaded;
-    AdmobEvent<AdmobAdErrorEventArgs> OnAdFailedToLoad;
-    AdmobEvent<AdmobEventArgs> OnAdOpening;
-    AdmobEvent<AdmobAdErrorEventArgs> OnAdFailedToShow;
     AdmobEvent<AdmobReward> OnUserEarnedReward;
-    AdmobEvent<AdmobEventArgs> OnAdClosed;
-
-    void loadAd(const AdmobAdRequest& request);
-    bool isLoaded() const { return m_state == State::Loaded; }
-    void show();
 
     void onClicked() override;
     void onCompleted() override;
-    void onClosed() override;
 
 private:
     friend class Admob;
-    using AdmobAd::AdmobAd;
+    AdmobRewardedAd(std::shared_ptr<AdmobCore> core, std::string unit)
+        : AdmobFullScreenAd(std::move(core), std::move(unit), "RewardedAd", AdFormat::Rewarded) {}
+    void beforeOpening() override;
     bool m_pays = false;
     bool m_rewarded = false;
 };

@@ -88,14 +88,14 @@ TEST_F(SoundTest, SoundgenReproducesTheCommittedClips) {
         const std::string committed = readBytes(std::filesystem::path(kSounds) / name);
         EXPECT_EQ(readBytes(dir / name), committed) << name;
 
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* buffer = nullptr;
         Uint32 length = 0;
         SDL_RWops* rw = SDL_RWFromConstMem(committed.data(), static_cast<int>(committed.size()));
-        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length), nullptr) << name << ": " << SDL_GetError();
-        EXPECT_EQ(spec.format, AUDIO_S16LSB) << name;
-        EXPECT_EQ(spec.channels, 1) << name;
-        const double seconds = static_cast<double>(length) / 2.0 / spec.freq;
+        ASSERT_NE(SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length), nullptr) << name << ": " << SDL_GetError();
+        EXPECT_EQ(wav.format, AUDIO_S16LSB) << name;
+        EXPECT_EQ(wav.channels, 1) << name;
+        const double seconds = static_cast<double>(length) / 2.0 / wav.freq;
         EXPECT_GT(seconds, 0.05) << name;
         EXPECT_LT(seconds, 1.5) << name;
         SDL_FreeWAV(buffer);

@@ -18,31 +18,12 @@
 #include "engine/World.h"
 #include "platform/Services.h"
 #include "sdk/VEMUTestReset.h"
+#include "tests/support/TestDoubles.h"
 
 namespace sdktest {
 
-class FakeDevice : public platform::Device {
-public:
-    std::string id = "device-1234";
-    std::string app = "com.example.app";
-    std::string version = "1.2.3";
-    std::string language = "English";
-    std::vector<std::string> openedUrls;
-    bool quitAsked = false;
+using testsupport::FakeDevice;
 
-    std::string deviceId() const override { return id; }
-    std::string appId() const override { return app; }
-    std::string appVersion() const override { return version; }
-    std::string systemLanguage() const override { return language; }
-    std::string platformName() const override { return "Linux"; }
-    int screenWidth() const override { return 1280; }
-    void quit() override { quitAsked = true; }
-    bool quitRequested() const override { return quitAsked; }
-    bool openUrl(const std::string& url) override {
-        openedUrls.push_back(url);
-        return true;
-    }
-};
 
 // An HTTP server on 127.0.0.1 and a free port, serving on its own thread
 // for the life of the object.
@@ -74,25 +55,13 @@ private:
 
 class SdkTest : public ::testing::Test {
 protected:
-    SdkTest() : root(makeRoot()), services(makeServices()) { VEMUTestReset::resetAll(); }
+    SdkTest() : root(testsupport::makeTestRoot("sdk-test")), services(makeServices()) { VEMUTestReset::resetAll(); }
     ~SdkTest() override {
         VEMUTestReset::resetAll();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
 
-    static std::filesystem::path makeRoot() {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        auto dir = std::filesystem::temp_directory_path() / ("sdk-test-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "assets" / "streaming");
-        std::filesystem::create_directories(dir / "assets" / "resources");
-        std::filesystem::create_directories(dir / "data");
-        return dir;
-    }
 
     std::unique_ptr<platform::ServiceSet> makeServices() {
         auto set = std::make_unique<platform::ServiceSet>();

@@ -18,22 +18,12 @@
 #include "sdk/advertisement/AdvertListener.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
+#include "tests/support/TestDoubles.h"
 
 namespace adstest {
 
-class FakeDevice : public platform::Device {
-public:
-    int width = 1080;
-    std::string deviceId() const override { return "device-1"; }
-    std::string appId() const override { return "com.example.ads"; }
-    std::string appVersion() const override { return "1.0"; }
-    std::string systemLanguage() const override { return "English"; }
-    std::string platformName() const override { return "Linux"; }
-    int screenWidth() const override { return width; }
-    void quit() override {}
-    bool quitRequested() const override { return false; }
-    bool openUrl(const std::string&) override { return false; }
-};
+using testsupport::FakeDevice;
+
 
 // Records the placement's calls as "loaded 3 levelend_it" and the like.
 class RecordingListener : public AdvertListener {
@@ -59,7 +49,7 @@ struct Report {
 
 class AdsTest : public ::testing::Test {
 protected:
-    AdsTest() : root(makeRoot()), services(makeServices()) {
+    AdsTest() : root(testsupport::makeTestRoot("ads-test")), services(makeServices()) {
         VEMUTestReset::resetAll();
         AdvertManager::destroyInstance();
         engine::MainThreadQueue::global().drain();
@@ -75,17 +65,6 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
 
-    static std::filesystem::path makeRoot() {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        auto dir = std::filesystem::temp_directory_path() / ("ads-test-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "assets" / "streaming");
-        std::filesystem::create_directories(dir / "data");
-        return dir;
-    }
 
     std::unique_ptr<platform::ServiceSet> makeServices() {
         auto set = std::make_unique<platform::ServiceSet>();
@@ -97,6 +76,10 @@ protected:
         set->prefs = std::move(prefsPtr);
         set->files = std::make_unique<platform::DesktopFiles>((root / "assets").string(), (root / "data").string());
         auto devicePtr = std::make_unique<FakeDevice>();
+        devicePtr->id = "device-1";
+        devicePtr->app = "com.example.ads";
+        devicePtr->version = "1.0";
+        devicePtr->width = 1080;
         device = devicePtr.get();
         set->device = std::move(devicePtr);
         auto clockPtr = std::make_unique<platform::ManualClock>(platform::ticksFromLocal(2026, 1, 1, 12, 0, 0));

@@ -1,12 +1,11 @@
 #include "RemoteFixture.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <variant>
 
 #include "sdk/VEMUManager.h"
 #include "sdk/VEMURemoteRequest.h"
+#include "tests/support/TestDoubles.h"
 #include "sdk/VEMUTestReset.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
@@ -56,13 +55,7 @@ const std::string kLinePrefix = "log VEMUMSG ";
 }  // namespace
 
 RemoteTest::RemoteTest() {
-    m_dir = std::filesystem::temp_directory_path() /
-            ("remote-test-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(m_dir);
-    std::filesystem::create_directories(m_dir / "assets" / "streaming");
-    std::filesystem::create_directories(m_dir / "assets" / "resources");
-    std::filesystem::create_directories(m_dir / "data");
+    m_dir = testsupport::makeTestRoot("remote-test");
 
     auto set = std::make_unique<platform::ServiceSet>();
     set->log = std::make_unique<platform::Log>();

@@ -5,13 +5,11 @@
 #include <cstdio>
 
 #include "engine/Scene.h"
-#include "engine/physics/DominoSetup.h"
+#include "game/DominoSetup.h"
 
 namespace levelgen {
 
 namespace {
-
-using engine::DominoSetup;
 
 // Four decimals keep the files readable; every consumer reads the same file.
 float round4(float v) { return std::round(v * 10000.0f) / 10000.0f; }

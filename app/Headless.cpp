@@ -22,6 +22,8 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     settings.language = options.language;
     settings.eventsOut = options.eventsOut;
     settings.virtualTime = virtualTime;
+    settings.screenWidth = options.windowWidth;
+    settings.screenHeight = options.windowHeight;
     return settings;
 }
 

@@ -62,6 +62,8 @@ int runWindowed(const AppOptions& options) {
 
     frontend::WindowOptions window;
     window.assetsDir = settings.assetsDir;
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;

@@ -23,10 +23,12 @@ struct ProgramRun {
     }
 };
 
-// Runs the program with `args` (already quoted); stdout is captured, stderr dropped.
-ProgramRun dominoes(const std::string& args) {
+// Runs the program with `args` (already quoted); stdout is captured, stderr
+// dropped (or stderr captured, stdout dropped).
+ProgramRun dominoes(const std::string& args, bool stderrOnly = false) {
     ProgramRun run;
-    const std::string command = std::string("'") + DOM_DOMINOES_EXE + "' " + args + " 2>/dev/null";
+    const std::string command =
+        std::string("'") + DOM_DOMINOES_EXE + "' " + args + (stderrOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -136,6 +138,12 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--no-such-option").status, 2);
     EXPECT_EQ(dominoes("--headless --frames x").status, 2);
     EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
+    EXPECT_EQ(dominoes("--headless --window=540").status, 2);
+    // A bad argument is one line on stderr, nothing on stdout.
+    const ProgramRun bad = dominoes("--headless --lang=fr", true);
+    EXPECT_EQ(bad.status, 2);
+    ASSERT_EQ(bad.lines().size(), 1u) << bad.out;
+    EXPECT_NE(bad.out.find("--lang"), std::string::npos) << bad.out;
 
     std::ofstream(dir / "bad.jsonl") << "{\"wait\": 1}\n{\"jump\": true}\n";
     EXPECT_EQ(dominoes("--headless --script '" + (dir / "bad.jsonl").string() + "' " + data()).status, 2);

@@ -1,12 +1,13 @@
 // The window mode of `dominoes`: the same Runner as the headless modes,
-// drawn, heard and fed with input by the frontend (frontend/Window.h).
+// drawn, heard and fed with input by the frontend (frontend/Window.h), which
+// lives in the window module and is opened only here (app/WindowLoader.h).
 #include <iostream>
 #include <optional>
 
 #include "app/App.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
-#include "frontend/Window.h"
+#include "app/WindowLoader.h"
 
 namespace {
 
@@ -56,6 +57,14 @@ int runWindowed(const AppOptions& options) {
     // virtual clock, so they repeat exactly and end as they would headless.
     const bool repeatable = script.has_value() || !options.screenshotFile.empty();
 
+    std::string moduleError;
+    const frontend::WindowModuleEntry runInWindow = openWindowModule(moduleError);
+    if (!runInWindow) {
+        std::cerr << "dominoes: " << moduleError << "\n"
+                  << "dominoes: run with --headless, or install the window libraries (scripts/deps)\n";
+        return 1;
+    }
+
     const RunnerSettings settings = runnerSettingsFor(options, repeatable);
     Runner runner(settings);
     if (!startRun(runner, options)) return 1;
@@ -68,5 +77,8 @@ int runWindowed(const AppOptions& options) {
     window.screenshotPath = options.screenshotFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
     RunnerDriver driver(runner, script ? &*script : nullptr);
-    return frontend::runWindowed(driver, window);
+    const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
+    if (status == frontend::kWindowModuleAbiMismatch)
+        std::cerr << "dominoes: the window module was built from other sources; rebuild it\n";
+    return status;
 }

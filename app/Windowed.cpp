@@ -6,7 +6,9 @@
 #include "app/App.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
+#include "frontend/AdOverlay.h"
 #include "frontend/Window.h"
+#include "platform/ads/AdNetworks.h"
 
 namespace {
 
@@ -65,6 +67,15 @@ int runWindowed(const AppOptions& options) {
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
+    // The player closes the ads of an interactive run; scripted runs keep the
+    // headless presenter (ads close by themselves, as without a window) and
+    // the window only draws what it shows.
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    window.ads = std::make_shared<frontend::AdOverlay>(networks.settings().displaySeconds);
+    if (script)
+        window.ads->mirror(networks);
+    else
+        runner.presentAds(window.ads);
     RunnerDriver driver(runner, script ? &*script : nullptr);
     return frontend::runWindowed(driver, window);
 }

@@ -17,11 +17,14 @@
 //
 // The window holds no game rule: it only reads the world and feeds input,
 // so a script gives the same outcome here as without a window.
+#include <memory>
 #include <string>
 
 #include "engine/World.h"
 
 namespace frontend {
+
+class AdOverlay;
 
 // What the window runs: the game's per-frame step.
 class FrameDriver {
@@ -47,6 +50,10 @@ struct WindowOptions {
     std::string screenshotPath;   // non-empty: write the last frame's picture as PNG (after `frames`)
     bool sound = true;
     bool vsync = true;
+    // The shown ads drawn over the game, which take the presses on them;
+    // whoever runs the window makes it the networks' presenter or a mirror
+    // of theirs (frontend/AdOverlay.h). None: no ads are drawn.
+    std::shared_ptr<AdOverlay> ads;
 };
 
 // Runs until the driver ends the run, the window is closed or `frames`

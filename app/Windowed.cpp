@@ -76,6 +76,17 @@ int runWindowed(const AppOptions& options) {
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
+    // The player closes the ads of an interactive run; scripted runs keep the
+    // headless presenter (ads close by themselves, as without a window) and
+    // the window only draws what it shows.
+    if (script) {
+        window.ads = frontend::WindowOptions::AdDisplay::Mirror;
+    } else {
+        window.ads = frontend::WindowOptions::AdDisplay::Present;
+        window.presentAds = [&runner](std::shared_ptr<platform::ads::AdPresenter> overlay) {
+            runner.presentAds(std::move(overlay));
+        };
+    }
     RunnerDriver driver(runner, script ? &*script : nullptr);
     const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
     if (status == frontend::kWindowModuleAbiMismatch)

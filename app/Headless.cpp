@@ -55,7 +55,7 @@ int runHeadless(const AppOptions& options) {
     if (!startRun(runner, options)) return 1;
 
     if (options.autoplay > 0) {
-        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout);
+        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout, options.autoplayMiss);
         return summary.lost == 0 ? 0 : 1;
     }
     if (!options.scriptFile.empty()) {

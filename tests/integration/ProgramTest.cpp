@@ -132,6 +132,67 @@ TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
     EXPECT_EQ(find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 3; }), -1);
 }
 
+// The title screen's About button opens the SDK's about panel; its buttons
+// reach the device (the URL opener, a stand-in on PATH here) and the native
+// side, whose calls the events file records.
+TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = dir / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const auto script = dir / "about.jsonl";
+    std::ofstream(script) << "{\"wait\": 3}\n{\"click\": \"Privacy\"}\n{\"click\": \"About\"}\n"
+                             "{\"click\": \"Privacy\"}\n{\"click\": \"Feedback\"}\n{\"click\": \"Share\"}\n"
+                             "{\"click\": \"Close\"}\n{\"click\": \"Feedback\"}\n{\"wait\": 2}\n";
+    const auto events = dir / "events.jsonl";
+    const std::string path = "PATH='" + bin.string() + ":/usr/bin:/bin' ";
+    ProgramRun run;
+    {
+        // The program is started through the shell with its own PATH.
+        const std::string command = path + "'" + DOM_DOMINOES_EXE + "' --headless --lang zh --script '" +
+                                    script.string() + "' --events-out '" + events.string() + "' " + data() +
+                                    " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        while (fread(buffer, 1, sizeof buffer, pipe) > 0) {
+        }
+        run.status = pclose(pipe);
+    }
+    EXPECT_EQ(run.status, 0);
+
+    std::vector<std::string> seen;  // clicks, panel switches and the panel's native calls, in order
+    std::ifstream in(events);
+    for (std::string line; std::getline(in, line);) {
+        const auto e = nlohmann::json::parse(line);
+        if (e["kind"] == "click") seen.push_back("click " + e["button"].get<std::string>());
+        if (e["kind"] == "active" && e["name"] == "AboutPanel") seen.push_back(e["active"] ? "open" : "closed");
+        if (e["kind"] == "native" && (e["method"] == "mailString" || e["method"] == "shareString"))
+            seen.push_back(e["method"].get<std::string>() + " " + e["args"].dump());
+        EXPECT_FALSE(e["kind"] == "log" && e["text"].get<std::string>().find("unknown component") != std::string::npos)
+            << line;
+    }
+    // The clicks on the hidden panel's buttons (before About, after Close) do nothing.
+    const std::vector<std::string> expected = {
+        "click About",
+        "open",
+        "click Privacy",
+        "click Feedback",
+        R"(mailString [null,"feedback@dravix.example","意见反馈",null])",
+        "click Share",
+        R"(shareString [null,"Dominoes","Knock them all down: 53 domino puzzles. https://dravix.example/dominoes"])",
+        "click Close",
+        "closed",
+    };
+    EXPECT_EQ(seen, expected);
+    std::ifstream urls(opened);
+    std::string url, more;
+    std::getline(urls, url);
+    EXPECT_EQ(url, "https://dravix.example/privacy");
+    EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
+}
+
 TEST_F(Program, CommandLine) {
     const ProgramRun help = dominoes("--help");
     EXPECT_EQ(help.status, 0);

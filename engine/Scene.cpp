@@ -6,6 +6,7 @@
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/UI.h"
+#include "platform/Json.h"
 
 namespace engine {
 
@@ -231,8 +232,13 @@ bool BuildOrder::load(const std::string& scenesDir, std::string& error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    SceneJson j = SceneJson::parse(text.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+    auto parsed = platform::parseJsonAs<SceneJson>(text.str());
+    if (!parsed.value) {
+        error = path + " is not JSON: " + parsed.error;
+        return false;
+    }
+    const SceneJson& j = *parsed.value;
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         error = path + " is not {\"scenes\": [...]}";
         return false;
     }

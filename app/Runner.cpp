@@ -1,6 +1,8 @@
 #include "app/Runner.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/physics/Physics.h"
@@ -75,8 +77,18 @@ bool Runner::start(std::string& error, int firstScene) {
         set->http = platform::makeCurlHttpClient();
         set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
     }
-    if (!m_settings.eventsOut.empty())
-        set->events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
+    if (!m_settings.eventsOut.empty()) {
+        errno = 0;
+        auto events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
+        if (!events->isOpen()) {
+            const int cause = errno;
+            error = "cannot open the events file " + m_settings.eventsOut +
+                    (cause ? std::string(": ") + std::strerror(cause) : std::string());
+            m_startFailure = StartFailure::EventsFile;
+            return false;
+        }
+        set->events = std::move(events);
+    }
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));
 
     m_world = std::make_unique<engine::World>();
@@ -86,15 +98,22 @@ bool Runner::start(std::string& error, int firstScene) {
     m_events.attach(*m_world);
 
     engine::BuildOrder order;
-    if (!order.load(m_settings.assetsDir + "/scenes", error)) return false;
+    if (!order.load(m_settings.assetsDir + "/scenes", error)) {
+        m_startFailure = StartFailure::Assets;
+        return false;
+    }
     m_world->setBuildOrder(std::move(order));
     if (!m_world->loadSceneNow(firstScene)) {
         error = "cannot load scene " + std::to_string(firstScene);
+        m_startFailure = StartFailure::Assets;
         return false;
     }
     return true;
 }
 
-void Runner::frame(float seconds) { m_world->frame(seconds); }
+void Runner::frame(float seconds) {
+    platform::PreferencesBatch batch(platform::Services::prefs());
+    m_world->frame(seconds);
+}
 
 bool Runner::quitRequested() const { return platform::Services::device().quitRequested(); }

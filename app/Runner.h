@@ -42,11 +42,16 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Installs services, registries and physics, reads the build order and
-    // loads `firstScene` at once. False (with `error`) when the build order or
-    // the scene cannot be read.
+    // loads `firstScene` at once. False (with `error`) when the events file
+    // cannot be opened (startFailure() says which) or the build order or the
+    // scene cannot be read.
     bool start(std::string& error, int firstScene = 0);
+    enum class StartFailure { None, EventsFile, Assets };
+    StartFailure startFailure() const { return m_startFailure; }
 
-    // One frame of `seconds` (headless: kHeadlessFrameSeconds).
+    // One frame of `seconds` (headless: kHeadlessFrameSeconds). The frame's
+    // preference writes share one transaction, committed (durable) before
+    // this returns; writes outside a frame (start-up) commit one by one.
     void frame(float seconds = kHeadlessFrameSeconds);
     bool quitRequested() const;
 
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<engine::World> m_world;
     GameEvents m_events;
     platform::ManualClock* m_clock = nullptr;
+    StartFailure m_startFailure = StartFailure::None;
 };
 
 // Every component type of the game (engine, physics, game) in the global

@@ -23,10 +23,12 @@ struct ProgramRun {
     }
 };
 
-// Runs the program with `args` (already quoted); stdout is captured, stderr dropped.
-ProgramRun dominoes(const std::string& args) {
+// Runs the program with `args` (already quoted); stdout is captured, stderr
+// dropped or (withStderr) captured with it.
+ProgramRun dominoes(const std::string& args, bool withStderr = false) {
     ProgramRun run;
-    const std::string command = std::string("'") + DOM_DOMINOES_EXE + "' " + args + " 2>/dev/null";
+    const std::string command =
+        std::string("'") + DOM_DOMINOES_EXE + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -146,6 +148,20 @@ TEST_F(Program, CommandLine) {
 
     // A plain headless run ends after its frames.
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
+}
+
+TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
+    std::filesystem::create_directories(dir / "folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const auto& [path, cause] : cases) {
+        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
+            << run.out;
+    }
 }
 
 }  // namespace

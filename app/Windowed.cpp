@@ -67,7 +67,7 @@ int runWindowed(const AppOptions& options) {
 
     const RunnerSettings settings = runnerSettingsFor(options, repeatable);
     Runner runner(settings);
-    if (!startRun(runner, options)) return 1;
+    if (const int status = startRun(runner, options)) return status;
 
     frontend::WindowOptions window;
     window.assetsDir = settings.assetsDir;

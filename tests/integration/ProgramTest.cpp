@@ -240,4 +240,18 @@ TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     EXPECT_FALSE(std::filesystem::exists(untouched)) << "the failed window wrote its data folder";
 }
 
+TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
+    std::filesystem::create_directories(dir / "folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const auto& [path, cause] : cases) {
+        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
+            << run.out;
+    }
+}
+
 }  // namespace

@@ -59,8 +59,8 @@ TEST_P(DominoChain, FallsEndToEnd) {
     box(detectorObject, {2, DominoSetup::kDetectorTop - DominoSetup::kDetectorBottom, length + 2}, true);
     Detector& detector = detectorObject.addComponent<Detector>();
 
-    simulate(2.5);  // the level stands still while the player aims: every domino falls asleep
-    for (GameObject* d : dominoes) ASSERT_TRUE(d->getComponent<Rigidbody>()->isSleeping()) << d->name();
+    simulate(2.5);  // the level stands still while the player aims: every domino settles
+    for (GameObject* d : dominoes) ASSERT_TRUE(d->getComponent<Rigidbody>()->isSettled()) << d->name();
     GameObject& ball = object("Ball", {c.ballOffsetX, DominoSetup::kBallRadius, -0.5f});
     DominoSetup::makeBall(ball);
     ball.getComponent<SphereCollider>()->friction = c.friction;

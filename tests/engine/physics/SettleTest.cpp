@@ -180,22 +180,25 @@ TEST_F(Settling, ABodyWhoseSupportLeavesFalls) {
     EXPECT_NEAR(o.transform().position().y, 0.25f, 0.01f);
 }
 
-// A box leaning on a moving one stays in the simulation; once everything
-// rests, both settle.
-TEST_F(Settling, NothingSettlesWhileItsPartnerMoves) {
+// A body at rest does not settle while something moves on it: a ball that
+// rolls across a heavy slab keeps the slab in the simulation.
+TEST_F(Settling, NothingSettlesWhileAPartnerMoves) {
     floor();
-    GameObject& bottom = crate("Bottom", {0, 0.25f, 0});
-    GameObject& top = crate("Top", {0, 0.76f, 0});
-    Rigidbody& pushed = *bottom.getComponent<Rigidbody>();
-    for (int frame = 0; frame < 90; ++frame) {
-        pushed.setVelocity({0.3f, 0, 0});  // slides slowly, carrying the top one
+    GameObject& slab = object("Slab", {0, 0.25f, 0});
+    box(slab, {6, 0.5f, 1});
+    Rigidbody& slabBody = body(slab, 50);
+    slabBody.canSettle = true;
+    GameObject& rolling = ball({-2.5f, 0.7f, 0}, 0.2f, 0.5f);
+    Rigidbody& ballBody = *rolling.getComponent<Rigidbody>();
+    for (int frame = 0; frame < 150; ++frame) {
+        ballBody.setVelocity({1, 0, 0});
         world.frame(1.0f / 60);
-        ASSERT_FALSE(top.getComponent<Rigidbody>()->isSettled()) << "frame " << frame;
+        ASSERT_LT(slabBody.velocity().length(), physics.settleSpeed) << "the slab itself rests";
+        ASSERT_FALSE(slabBody.isSettled()) << "frame " << frame;
     }
-    simulate(2);
-    EXPECT_TRUE(pushed.isSettled());
-    EXPECT_TRUE(top.getComponent<Rigidbody>()->isSettled());
-    EXPECT_GT(top.transform().position().x, 0.3f) << "the top one went along";
+    world.destroy(rolling);
+    simulate(1);
+    EXPECT_TRUE(slabBody.isSettled());
 }
 
 }  // namespace

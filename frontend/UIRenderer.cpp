@@ -194,7 +194,10 @@ void UIRenderer::draw(const engine::World& world, int width, int height, float p
         }
         const std::string* text = textOf(e);
         if (!text) continue;
-        const float size = (e.text ? e.text->fontSize : 0.045f) * textScale / ppp;
+        float size = (e.text ? e.text->fontSize : 0.045f) * textScale / ppp;
+        // A button's own caption also grows with the key: tall keys of a
+        // window held upright read as keys, not as blank tiles.
+        if (!e.text && e.button) size = std::max(size, (max.y - min.y) * 0.28f);
         const engine::Color color = e.text ? e.text->color : engine::Color{1, 1, 1, 1};
         const engine::TextAlign align = e.text ? e.text->align : engine::TextAlign::Center;
         drawText(list, m_font, *text, size, min, max, align, toImColor(color));

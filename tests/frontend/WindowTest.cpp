@@ -424,9 +424,9 @@ TEST_F(WindowTest, AMirrorLevelEndsAlikeInPortraitLandscapeAndHeadless) {
     const std::string autoplay = std::string("ASAN_OPTIONS=detect_leaks=0 ") + DOM_DOMINOES + " --headless --assets " +
                                  assets.dir + " --data-dir " + seed.string() + " --autoplay 10 > /dev/null 2>&1";
     ASSERT_EQ(std::system(autoplay.c_str()), 0) << autoplay;
-    std::ifstream fixture(std::string(DOM_SOURCE_DIR) + "/tests/frontend/fixtures/aim-level11.script");
+    std::ifstream fixture(std::string(DOM_SOURCE_DIR) + "/tests/frontend/fixtures/win-level11.script");
     std::stringstream script;
-    script << fixture.rdbuf() << "{\"pointer\": \"up\", \"x\": 0.4237, \"y\": 0.25}\n{\"wait\": 420}\n";
+    script << fixture.rdbuf();
     for (const char* run : {"portrait", "landscape", "headless"}) fs::copy(seed, dir / (std::string(run) + "-data"));
 
     const fs::path portrait = dir / "portrait.jsonl", landscape = dir / "landscape.jsonl", plain = dir / "plain.jsonl";

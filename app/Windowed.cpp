@@ -67,13 +67,26 @@ int runWindowed(const AppOptions& options) {
 
     const RunnerSettings settings = runnerSettingsFor(options, repeatable);
     Runner runner(settings);
-    if (!startRun(runner, options)) return 1;
+    if (const int status = startRun(runner, options)) return status;
 
     frontend::WindowOptions window;
     window.assetsDir = settings.assetsDir;
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
+    // The player closes the ads of an interactive run; scripted runs keep the
+    // headless presenter (ads close by themselves, as without a window) and
+    // the window only draws what it shows.
+    if (script) {
+        window.ads = frontend::WindowOptions::AdDisplay::Mirror;
+    } else {
+        window.ads = frontend::WindowOptions::AdDisplay::Present;
+        window.presentAds = [&runner](std::shared_ptr<platform::ads::AdPresenter> overlay) {
+            runner.presentAds(std::move(overlay));
+        };
+    }
     RunnerDriver driver(runner, script ? &*script : nullptr);
     const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
     if (status == frontend::kWindowModuleAbiMismatch)

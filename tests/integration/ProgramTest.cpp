@@ -132,6 +132,67 @@ TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
     EXPECT_EQ(find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 3; }), -1);
 }
 
+// The title screen's About button opens the SDK's about panel; its buttons
+// reach the device (the URL opener, a stand-in on PATH here) and the native
+// side, whose calls the events file records.
+TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = dir / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const auto script = dir / "about.jsonl";
+    std::ofstream(script) << "{\"wait\": 3}\n{\"click\": \"Privacy\"}\n{\"click\": \"About\"}\n"
+                             "{\"click\": \"Privacy\"}\n{\"click\": \"Feedback\"}\n{\"click\": \"Share\"}\n"
+                             "{\"click\": \"Close\"}\n{\"click\": \"Feedback\"}\n{\"wait\": 2}\n";
+    const auto events = dir / "events.jsonl";
+    const std::string path = "PATH='" + bin.string() + ":/usr/bin:/bin' ";
+    ProgramRun run;
+    {
+        // The program is started through the shell with its own PATH.
+        const std::string command = path + "'" + DOM_DOMINOES_EXE + "' --headless --lang zh --script '" +
+                                    script.string() + "' --events-out '" + events.string() + "' " + data() +
+                                    " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        while (fread(buffer, 1, sizeof buffer, pipe) > 0) {
+        }
+        run.status = pclose(pipe);
+    }
+    EXPECT_EQ(run.status, 0);
+
+    std::vector<std::string> seen;  // clicks, panel switches and the panel's native calls, in order
+    std::ifstream in(events);
+    for (std::string line; std::getline(in, line);) {
+        const auto e = nlohmann::json::parse(line);
+        if (e["kind"] == "click") seen.push_back("click " + e["button"].get<std::string>());
+        if (e["kind"] == "active" && e["name"] == "AboutPanel") seen.push_back(e["active"] ? "open" : "closed");
+        if (e["kind"] == "native" && (e["method"] == "mailString" || e["method"] == "shareString"))
+            seen.push_back(e["method"].get<std::string>() + " " + e["args"].dump());
+        EXPECT_FALSE(e["kind"] == "log" && e["text"].get<std::string>().find("unknown component") != std::string::npos)
+            << line;
+    }
+    // The clicks on the hidden panel's buttons (before About, after Close) do nothing.
+    const std::vector<std::string> expected = {
+        "click About",
+        "open",
+        "click Privacy",
+        "click Feedback",
+        R"(mailString [null,"feedback@dravix.example","意见反馈",null])",
+        "click Share",
+        R"(shareString [null,"Dominoes","Knock them all down: 53 domino puzzles. https://dravix.example/dominoes"])",
+        "click Close",
+        "closed",
+    };
+    EXPECT_EQ(seen, expected);
+    std::ifstream urls(opened);
+    std::string url, more;
+    std::getline(urls, url);
+    EXPECT_EQ(url, "https://dravix.example/privacy");
+    EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
+}
+
 // The README's option list is the block under "## Command-line options".
 std::string readmeOptionBlock() {
     std::ifstream in(std::string(DOM_SOURCE_DIR) + "/README.md");
@@ -160,6 +221,12 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--no-such-option").status, 2);
     EXPECT_EQ(dominoes("--headless --frames x").status, 2);
     EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
+    EXPECT_EQ(dominoes("--headless --window=540").status, 2);
+    // A bad argument is one line on stderr, nothing on stdout.
+    const ProgramRun bad = dominoes("--headless --lang=fr", true);
+    EXPECT_EQ(bad.status, 2);
+    ASSERT_EQ(bad.lines().size(), 1u) << bad.out;
+    EXPECT_NE(bad.out.find("--lang"), std::string::npos) << bad.out;
 
     std::ofstream(dir / "bad.jsonl") << "{\"wait\": 1}\n{\"jump\": true}\n";
     EXPECT_EQ(dominoes("--headless --script '" + (dir / "bad.jsonl").string() + "' " + data()).status, 2);
@@ -214,6 +281,20 @@ TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     EXPECT_NE(window.out.find("dominoes: cannot load the window module: /nonexistent/module.so"), std::string::npos)
         << window.out;
     EXPECT_FALSE(std::filesystem::exists(untouched)) << "the failed window wrote its data folder";
+}
+
+TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
+    std::filesystem::create_directories(dir / "folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const auto& [path, cause] : cases) {
+        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
+            << run.out;
+    }
 }
 
 }  // namespace

@@ -24,8 +24,11 @@ public:
                             const std::vector<NativeArg>& args) = 0;
 };
 
-// Appends JSON lines to `path` (and to the events recorder, if installed).
-std::unique_ptr<NativeBridge> makeDesktopNativeBridge(const std::string& path);
+// Writes JSON lines to `path` (and to the events recorder, if installed): one
+// run's file, the previous run's kept beside it, at most `maxBytes` (0: no
+// bound) ending in one {"kind": "limit", ...} line when the bound is reached
+// (platform/RunFile.h).
+std::unique_ptr<NativeBridge> makeDesktopNativeBridge(const std::string& path, int64_t maxBytes = 0);
 
 // Keeps every call; for tests.
 class RecordingNativeBridge : public NativeBridge {

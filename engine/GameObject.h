@@ -220,7 +220,8 @@ public:
 
     std::shared_ptr<GameObject> sharedFromThis() { return shared_from_this(); }
 
-    // Used by the scene loader: adds without attaching (attach() later).
+    // Used by the scene loader: adds without attaching; the loader runs
+    // onAttach() once every field of the scene is set.
     void adoptComponent(std::shared_ptr<Component> component, bool attachNow);
 
 private:

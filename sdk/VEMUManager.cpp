@@ -118,4 +118,5 @@ void VEMUManager::resetForTests() {
     javaClassName = VEMUNative::CLASS_NAME;
     m_AJClass.reset();
     m_serverBaseUrlOverride.reset();
+    resetLevelState();
 }

@@ -8,7 +8,6 @@
 
 void VEMUTestReset::resetAll() {
     VEMUManager::resetForTests();
-    VEMUManager::resetLevelStateForTests();
     VEMUReport::resetForTests();
     VEMULocalization::resetForTests();
     VEMURemoteRequest::resetForTests();

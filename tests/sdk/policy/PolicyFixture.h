@@ -29,7 +29,6 @@ protected:
         AdvertManager::destroyInstance();
         AdvertNetworks::resetForTests(true);
         VEMUTestReset::resetAll();
-        VEMUManager::resetLevelStateForTests();
         AdsManager::instance = nullptr;
     }
 

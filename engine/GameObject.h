@@ -161,6 +161,10 @@ private:
     friend class World;
     bool m_awoken = false;
     bool m_started = false;
+    // Its place in the frame's order: its object's creation order, then the
+    // order components were added (World's lists of behaviours).
+    uint64_t m_objectOrder = 0;
+    uint64_t m_componentOrder = 0;
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
@@ -228,6 +232,7 @@ private:
     friend class World;
     friend class Transform;
     World& m_world;
+    uint64_t m_order = 0;  // creation order in its world
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = kDefaultLayer;

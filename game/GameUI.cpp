@@ -10,12 +10,20 @@
 #include "game/InputControls.h"
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 #include "sdk/VEMUManager.h"
 
 engine::Ref<GameUI> GameUI::instance;
 int GameUI::levelValue = 0;
+
+namespace {
+[[maybe_unused]] const bool kReset = platform::ProcessState::add("GameUI", platform::ProcessState::kState, [] {
+    GameUI::instance = nullptr;
+    GameUI::levelValue = 0;
+});
+}  // namespace
 
 namespace {
 void recordOutcome(int level, bool won) {

@@ -1,6 +1,8 @@
 #include "app/Runner.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/AdEventRecorder.h"
@@ -92,8 +94,18 @@ bool Runner::start(std::string& error, int firstScene) {
         set->http = platform::makeCurlHttpClient();
         set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
     }
-    if (!m_settings.eventsOut.empty())
-        set->events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
+    if (!m_settings.eventsOut.empty()) {
+        errno = 0;
+        auto events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
+        if (!events->isOpen()) {
+            const int cause = errno;
+            error = "cannot open the events file " + m_settings.eventsOut +
+                    (cause ? std::string(": ") + std::strerror(cause) : std::string());
+            m_startFailure = StartFailure::EventsFile;
+            return false;
+        }
+        set->events = std::move(events);
+    }
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));
 
     presentAdsHeadless();
@@ -105,10 +117,14 @@ bool Runner::start(std::string& error, int firstScene) {
     m_events.attach(*m_world);
 
     engine::BuildOrder order;
-    if (!order.load(m_settings.assetsDir + "/scenes", error)) return false;
+    if (!order.load(m_settings.assetsDir + "/scenes", error)) {
+        m_startFailure = StartFailure::Assets;
+        return false;
+    }
     m_world->setBuildOrder(std::move(order));
     if (!m_world->loadSceneNow(firstScene)) {
         error = "cannot load scene " + std::to_string(firstScene);
+        m_startFailure = StartFailure::Assets;
         return false;
     }
     return true;
@@ -120,6 +136,9 @@ void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
     networks.setPresenter(std::make_shared<adevents::RecordingAdPresenter>(std::move(presenter)));
 }
 
-void Runner::frame(float seconds) { m_world->frame(seconds); }
+void Runner::frame(float seconds) {
+    platform::PreferencesBatch batch(platform::Services::prefs());
+    m_world->frame(seconds);
+}
 
 bool Runner::quitRequested() const { return platform::Services::device().quitRequested(); }

@@ -51,11 +51,16 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Installs services, registries and physics, reads the build order and
-    // loads `firstScene` at once. False (with `error`) when the build order or
-    // the scene cannot be read.
+    // loads `firstScene` at once. False (with `error`) when the events file
+    // cannot be opened (startFailure() says which) or the build order or the
+    // scene cannot be read.
     bool start(std::string& error, int firstScene = 0);
+    enum class StartFailure { None, EventsFile, Assets };
+    StartFailure startFailure() const { return m_startFailure; }
 
-    // One frame of `seconds` (headless: kHeadlessFrameSeconds).
+    // One frame of `seconds` (headless: kHeadlessFrameSeconds). The frame's
+    // preference writes share one transaction, committed (durable) before
+    // this returns; writes outside a frame (start-up) commit one by one.
     void frame(float seconds = kHeadlessFrameSeconds);
     bool quitRequested() const;
 
@@ -75,6 +80,7 @@ private:
     platform::ManualClock* m_clock = nullptr;
     // The headless presenter to put back when a window's presenter was taken.
     std::shared_ptr<platform::ads::AdPresenter> m_headlessAds;
+    StartFailure m_startFailure = StartFailure::None;
 };
 
 // Every component type of the game (engine, physics, game) in the global

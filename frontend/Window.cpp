@@ -282,7 +282,12 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         ~Detach() { world.removeObserver(&sound); }
     } detach{world, sound};
 
-    const std::shared_ptr<AdOverlay> ads = options.ads ? options.ads : std::make_shared<AdOverlay>(0.0);
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    const auto ads = std::make_shared<AdOverlay>(networks.settings().displaySeconds);
+    if (options.ads == WindowOptions::AdDisplay::Mirror)
+        ads->mirror(networks);
+    else if (options.ads == WindowOptions::AdDisplay::Present && options.presentAds)
+        options.presentAds(ads);
     InputRouter input(world, *ads);
     const uint64_t ticksPerSecond = SDL_GetPerformanceFrequency();
     uint64_t last = SDL_GetPerformanceCounter();

@@ -15,4 +15,6 @@ void VEMUTestReset::resetAll() {
     // The ad manager singleton and its placements go too; the networks'
     // settings are each suite's own choice (AdvertNetworks::resetForTests).
     AdvertManager::destroyInstance();
+    AdvertManager::setSafetyTimes(AdvertManager::kDefaultCloseWatchdogSeconds,
+                                  AdvertManager::kDefaultRequestSilenceSeconds);
 }

@@ -21,9 +21,12 @@ struct TimerState {
     int generation = 0;
 };
 
+// Never destroyed: placements and controllers cancel their timers in their
+// destructors, which may run after this file's statics are gone (the ad
+// manager singleton lives until the process ends).
 TimerState& state() {
-    static TimerState s;
-    return s;
+    static TimerState* s = new TimerState;
+    return *s;
 }
 
 void check(int generation);

@@ -1,6 +1,7 @@
 # `cmake --install`: the game and the SDK package.
 #
 #   bin/dominoes                                   the game (finds ../share/dominoes/assets)
+#   lib/dominoes/libdominoes-window.so             its window module (opened only for a window)
 #   share/dominoes/assets/                         its scenes, configurations, strings, sounds
 #   share/applications/dominoes.desktop, share/icons/hicolor/scalable/apps/dominoes.svg
 #   lib/libdom_{platform,engine_core,engine,sdk}.a the SDK: platform + engine + SDK, no window
@@ -48,6 +49,11 @@ foreach(program dominoes)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
   endif()
 endforeach()
+# The window module, where the program looks for it beside its own prefix
+# (app/WindowLoader.cpp: <bin>/../lib/dominoes, a literal "lib").
+if(TARGET dominoes_window)
+  install(TARGETS dominoes_window LIBRARY DESTINATION lib/dominoes COMPONENT game)
+endif()
 if(TARGET dominoes)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/dominoes/assets COMPONENT game)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/dominoes.desktop

@@ -23,10 +23,13 @@ struct ProgramRun {
     }
 };
 
-// Runs the program with `args` (already quoted); stdout is captured, stderr dropped.
-ProgramRun dominoes(const std::string& args) {
+// Runs the program with `args` (already quoted); stdout is captured, stderr
+// dropped, or with `stderrOnly` stderr captured and stdout dropped. `env` goes
+// before the command ("NAME=value ...").
+ProgramRun dominoes(const std::string& args, bool stderrOnly = false, const std::string& env = "") {
     ProgramRun run;
-    const std::string command = std::string("'") + DOM_DOMINOES_EXE + "' " + args + " 2>/dev/null";
+    const std::string command = env + " '" + DOM_DOMINOES_EXE + "' " + args +
+                                (stderrOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -197,6 +200,12 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--no-such-option").status, 2);
     EXPECT_EQ(dominoes("--headless --frames x").status, 2);
     EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
+    EXPECT_EQ(dominoes("--headless --window=540").status, 2);
+    // A bad argument is one line on stderr, nothing on stdout.
+    const ProgramRun bad = dominoes("--headless --lang=fr", true);
+    EXPECT_EQ(bad.status, 2);
+    ASSERT_EQ(bad.lines().size(), 1u) << bad.out;
+    EXPECT_NE(bad.out.find("--lang"), std::string::npos) << bad.out;
 
     std::ofstream(dir / "bad.jsonl") << "{\"wait\": 1}\n{\"jump\": true}\n";
     EXPECT_EQ(dominoes("--headless --script '" + (dir / "bad.jsonl").string() + "' " + data()).status, 2);
@@ -207,6 +216,42 @@ TEST_F(Program, CommandLine) {
 
     // A plain headless run ends after its frames.
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
+}
+
+// The window, sound and GL libraries live in the window module: a headless
+// run (and --help) never loads them, and a window without the module says
+// why in one line and touches no data.
+TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
+    for (const std::string& args : {"--headless --frames 1 " + data(), std::string("--help")}) {
+        const ProgramRun run = dominoes(args, true, "LD_DEBUG=libs");
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_NE(run.out.find("calling init"), std::string::npos) << "no loader trace for " << args;
+        for (const char* library : {"libSDL2", "libOpenGL", "libGL", "libimgui", "libasound", "libpulse", "libX11",
+                                    "libwayland", "dominoes-window"})
+            EXPECT_EQ(run.out.find(library), std::string::npos) << library << " loaded by " << args;
+    }
+
+    const std::filesystem::path untouched = dir / "window-data";
+    const ProgramRun window = dominoes("--frames 1 --data-dir '" + untouched.string() + "'", true,
+                                       "DOMINOES_WINDOW_MODULE=/nonexistent/module.so");
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.out.find("dominoes: cannot load the window module: /nonexistent/module.so"), std::string::npos)
+        << window.out;
+    EXPECT_FALSE(std::filesystem::exists(untouched)) << "the failed window wrote its data folder";
+}
+
+TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
+    std::filesystem::create_directories(dir / "folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const auto& [path, cause] : cases) {
+        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
+            << run.out;
+    }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ endfunction()
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run("install" ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
-foreach(f bin/dominoes share/dominoes/assets/scenes/build.json share/dominoes/assets/streaming/gbcfg.json
+foreach(f bin/dominoes lib/dominoes/libdominoes-window.so share/dominoes/assets/scenes/build.json share/dominoes/assets/streaming/gbcfg.json
           share/applications/dominoes.desktop share/icons/hicolor/scalable/apps/dominoes.svg
           lib/cmake/DominoesSdk/DominoesSdkConfig.cmake lib/pkgconfig/dominoes-sdk.pc
           include/dominoes-sdk/sdk/VEMUManager.h include/dominoes-sdk/engine/World.h

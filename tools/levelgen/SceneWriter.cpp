@@ -5,13 +5,11 @@
 #include <cstdio>
 
 #include "engine/Scene.h"
-#include "engine/physics/DominoSetup.h"
+#include "game/DominoSetup.h"
 
 namespace levelgen {
 
 namespace {
-
-using engine::DominoSetup;
 
 // Four decimals keep the files readable; every consumer reads the same file.
 float round4(float v) { return std::round(v * 10000.0f) / 10000.0f; }
@@ -157,7 +155,8 @@ Json dominoObject(const std::string& name, const Domino& d, float eulerYaw) {
         {{"type", "Rigidbody"},
          {"mass", DominoSetup::kMass},
          {"angularDrag", DominoSetup::kAngularDrag},
-         {"canSleep", false}},
+         {"canSleep", false},
+         {"canSettle", true}},
         {{"type", "MeshRenderer"}, {"mesh", "Cube"}, {"color", color({0.96f, 0.95f, 0.9f, 1})}},
     });
     return o;

@@ -40,9 +40,7 @@ AdvertUnityBannerController::AdvertUnityBannerController(const platform::JsonVal
 }
 
 bool AdvertUnityBannerController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
+    if (!startLoad(hostObject, listener)) return true;
     unity().bannerSetPosition(UnityBannerPosition::TopCenter);
     unity().bannerLoad(U::text(ID()), m_loadOptions);
     baseOnRequest();

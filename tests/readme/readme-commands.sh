@@ -81,6 +81,13 @@ run_command() {
     "./play --portrait")
       # No display here, so a portrait run is headless, with a portrait screen.
       run "$cmd" ;;
+    "cmake --install build/normal --prefix ~/opt/dominoes")
+      run "$cmd" && for f in bin/dominoes lib/dominoes/libdominoes-window.so share/dominoes/assets/scenes/build.json \
+                          lib/cmake/DominoesSdk/DominoesSdkConfig.cmake; do
+        [[ -e "$HOME/opt/dominoes/$f" ]] || fail "$cmd: no $f"
+      done ;;
+    "~/opt/dominoes/bin/dominoes --headless --autoplay 1")
+      run "$cmd" && { [[ "$(last_line)" == "1 won, 0 lost" ]] || fail "$cmd: $(last_line)"; } ;;
     "./play --lang zh")
       run "$cmd" ;;
     "ls ~/.local/share/dominoes/")

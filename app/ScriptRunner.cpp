@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -35,8 +36,12 @@ std::string checkCommand(const nlohmann::json& command) {
     if (command.contains("click")) return command["click"].is_string() ? "" : "\"click\" needs a button name";
     if (command.contains("key")) return command["key"] == "back" ? "" : "the only key is \"back\"";
     if (command.contains("pointer")) {
-        if (!command.contains("x") || !command.contains("y") || !command["x"].is_number() || !command["y"].is_number())
-            return "\"pointer\" needs numbers \"x\" and \"y\"";
+        // Viewport units: anything far outside 0..1 is no position (and would
+        // not convert to a float).
+        auto position = [&](const char* key) {
+            return command.contains(key) && command[key].is_number() && std::abs(command[key].get<double>()) <= 1e6;
+        };
+        if (!position("x") || !position("y")) return "\"pointer\" needs numbers \"x\" and \"y\"";
         const auto& kind = command["pointer"];
         if (kind != "down" && kind != "move" && kind != "up") return "\"pointer\" is \"down\", \"move\" or \"up\"";
         return {};

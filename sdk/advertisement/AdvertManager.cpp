@@ -123,7 +123,10 @@ bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
             U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor entry is not an object, skipped");
             continue;
         }
-        bool notinit = platform::jsonBool(vendor, CFG_TAG_NOTINIT).value_or(false);
+        const std::optional<bool> flag = platform::jsonBool(vendor, CFG_TAG_NOTINIT);
+        if (!flag && platform::jsonHas(vendor, CFG_TAG_NOTINIT))
+            U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor notinit is not a boolean, false used");
+        const bool notinit = flag.value_or(false);
         initVendorByAppID(platform::jsonText(vendor, CFG_TAG_NAME), platform::jsonText(vendor, CFG_TAG_APPID), notinit);
     }
 

@@ -57,6 +57,15 @@ VEMUString chooseConfig(const VEMUString& cached, const VEMUString& shipped) {
 
 }  // namespace
 
+bool VEMUManager::readStartupConfig(const VEMUString& cached, const VEMUString& shipped) {
+    VEMUString chosen = chooseConfig(cached, shipped);
+    if (U::isNullorEmptyString(chosen)) {
+        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "Can not find gbcfg.json");
+        return false;
+    }
+    return readGbConfig(chosen);
+}
+
 bool VEMUManager::init() {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUManager init");
     if (m_ifInit) return false;
@@ -67,14 +76,7 @@ bool VEMUManager::init() {
 
     VEMUString cached = U::getPreferenceString(U::PREFERENCE_TAG_GBCONFIG);
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUManager read localCFG " + U::text(cached));
-    VEMUString shipped = U::getStringFromStreamingAssets(kShippedConfigFile);
-
-    VEMUString chosen = chooseConfig(cached, shipped);
-    if (U::isNullorEmptyString(chosen)) {
-        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "Can not find gbcfg.json");
-    } else {
-        readGbConfig(chosen);
-    }
+    readStartupConfig(cached, U::getStringFromStreamingAssets(kShippedConfigFile));
 
     m_adManager = AdvertManager::getInstance(m_appname, m_appdesc, m_ifDebug);
     m_ifInit = true;

@@ -76,8 +76,7 @@ AdvertManager* AdvertManager::getInstance(const VEMUString& appName, const VEMUS
     }
     registerConfigSecrets(*text);
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "Init config by " + *text);
-    auto parsed = platform::parseJson(*text);
-    instance->libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
+    instance->libInitByJConfigText(*text);
     return instance;
 }
 
@@ -105,6 +104,11 @@ void AdvertManager::registerConfigSecrets(const platform::JsonValue& config) {
 void AdvertManager::registerConfigSecrets(const std::string& configText) {
     auto parsed = platform::parseJson(configText);
     if (parsed.value) registerConfigSecrets(*parsed.value);
+}
+
+bool AdvertManager::libInitByJConfigText(const std::string& configText) {
+    auto parsed = platform::parseJson(configText);
+    return libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
 }
 
 bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {

@@ -1,10 +1,12 @@
 #include "app/ScriptRunner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/UI.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 
 namespace {
@@ -148,6 +150,11 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the script " + path;
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > platform::Files::kMaxTextBytes) {
+        error = "the script " + path + " is larger than " + std::to_string(platform::Files::kMaxTextBytes) + " bytes";
         return std::nullopt;
     }
     std::stringstream text;

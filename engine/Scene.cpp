@@ -195,6 +195,7 @@ bool readClicks(UIButton& button, const SceneJson& j, SceneContext& ctx) {
 void registerEngineComponents(ComponentRegistry& registry) {
     registry.add<Camera>("Camera")
         .field("fieldOfView", &Camera::fieldOfView)
+        .field("fitAspect", &Camera::fitAspect)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
         .field("background", &Camera::background);

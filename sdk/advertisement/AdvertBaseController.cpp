@@ -57,6 +57,13 @@ bool AdvertBaseController::load(const HostObject& hostObject, AdvertControllerLi
     return true;
 }
 
+bool AdvertBaseController::startLoad(const HostObject& hostObject, AdvertControllerListener* listener) {
+    AdvertBaseController::load(hostObject, listener);
+    if (m_state == STATE_LOADING) return false;
+    m_state = STATE_LOADING;
+    return true;
+}
+
 bool AdvertBaseController::Loaded() {
     baseLog(U::LOG_TYPE_DEBUG, " isload called");
     if (m_type == AdvertManager::ADTYPE_SPLASH || m_type == AdvertManager::ADTYPE_BANNER) return true;

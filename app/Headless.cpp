@@ -22,6 +22,8 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     settings.language = options.language;
     settings.eventsOut = options.eventsOut;
     settings.virtualTime = virtualTime;
+    settings.screenWidth = options.windowWidth;
+    settings.screenHeight = options.windowHeight;
     return settings;
 }
 
@@ -53,7 +55,7 @@ int runHeadless(const AppOptions& options) {
     if (const int status = startRun(runner, options)) return status;
 
     if (options.autoplay > 0) {
-        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout);
+        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout, options.autoplayMiss);
         return summary.lost == 0 ? 0 : 1;
     }
     if (!options.scriptFile.empty()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/AdEventRecorder.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/GameComponents.h"
@@ -15,6 +16,7 @@
 #include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/ads/AdNetworks.h"
 
 namespace {
 
@@ -39,9 +41,24 @@ void registerAllComponents() {
     (void)once;
 }
 
+namespace {
+
+// The recording headless presenter, put in place once for the process (with
+// the networks' display settings; the SDK's start-up may read new ones).
+void presentAdsHeadless() {
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    if (dynamic_cast<adevents::RecordingAdPresenter*>(&networks.presenter()) && networks.headlessPresenter()) return;
+    auto headless = std::make_shared<platform::ads::HeadlessAdPresenter>(networks.settings().displaySeconds);
+    headless->setClickEachShow(networks.settings().clickEachShow);
+    networks.setPresenter(std::make_shared<adevents::RecordingAdPresenter>(std::move(headless)));
+}
+
+}  // namespace
+
 Runner::Runner(RunnerSettings settings) : m_settings(std::move(settings)) {}
 
 Runner::~Runner() {
+    if (m_headlessAds) platform::ads::AdNetworks::global().setPresenter(std::move(m_headlessAds));
     m_events.detach();
     m_world.reset();
     m_services.reset();
@@ -91,6 +108,8 @@ bool Runner::start(std::string& error, int firstScene) {
     }
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));
 
+    presentAdsHeadless();
+
     m_world = std::make_unique<engine::World>();
     m_world->screen() = {m_settings.screenWidth, m_settings.screenHeight};
     if (m_clock) m_world->setVirtualClock(m_clock);
@@ -109,6 +128,12 @@ bool Runner::start(std::string& error, int firstScene) {
         return false;
     }
     return true;
+}
+
+void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    if (!m_headlessAds) m_headlessAds = networks.sharedPresenter();
+    networks.setPresenter(std::make_shared<adevents::RecordingAdPresenter>(std::move(presenter)));
 }
 
 void Runner::frame(float seconds) {

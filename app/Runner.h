@@ -10,6 +10,14 @@
 // services' clock and as the world's virtual clock, so the wall and monotonic
 // clocks advance by exactly each frame's duration.
 //
+// Shown ads: the Runner owns the networks' presenter. start() puts the
+// headless one in place (full-screen ads close by themselves after the set
+// time); a window hands its own with presentAds(). Either way every show,
+// click, completion and close also reaches the events file
+// (app/AdEventRecorder.h). The headless presenter lives for the process, as
+// the networks do, so an ad still on screen when one Runner ends closes in
+// the next; a window's presenter goes with the Runner that took it.
+//
 // Lifetime: one Runner at a time per process (the gameplay classes keep
 // static instances). Services are restored when it is destroyed. Main thread.
 #include <memory>
@@ -19,6 +27,7 @@
 #include "engine/World.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
+#include "platform/ads/AdPresenter.h"
 
 struct RunnerSettings {
     std::string assetsDir;          // holds scenes/, streaming/, resources/, sounds/
@@ -55,6 +64,10 @@ public:
     void frame(float seconds = kHeadlessFrameSeconds);
     bool quitRequested() const;
 
+    // Shows ads through `presenter` (a window's) from now until this Runner
+    // ends, then through the headless presenter again.
+    void presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter);
+
     engine::World& world() { return *m_world; }
     platform::ManualClock* virtualClock() const { return m_clock; }
     const RunnerSettings& settings() const { return m_settings; }
@@ -66,6 +79,8 @@ private:
     GameEvents m_events;
     platform::ManualClock* m_clock = nullptr;
     StartFailure m_startFailure = StartFailure::None;
+    // The headless presenter to put back when a window's presenter was taken.
+    std::shared_ptr<platform::ads::AdPresenter> m_headlessAds;
 };
 
 // Every component type of the game (engine, physics, game) in the global

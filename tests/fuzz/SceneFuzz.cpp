@@ -1,43 +1,29 @@
-// Scene files: the input is the file of the one scene of the build order,
-// loaded into a world with physics and every component type, as a level is.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
+// Scene files: the input is checked as a scene file is, and a document that
+// passes is built into a world with physics and every component type, which
+// then runs a frame, as a loaded level does.
+#include "engine/SceneBuilder.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/GameComponents.h"
 #include "tests/fuzz/FuzzSupport.h"
 
-namespace {
-
-const std::string& sceneFile() {
-    static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("dom-fuzz-scene-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool registered = [] {
         auto& registry = engine::ComponentRegistry::global();
         engine::registerPhysicsComponents(registry);
         registerGameComponents(registry);
-        return (dir / "scene.json").string();
+        return true;
     }();
-    return path;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = sceneFile();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    (void)registered;
     fuzz::Services services(std::make_unique<fuzz::MemoryFiles>());
+    engine::SceneJson document;
+    const engine::SceneCheck check =
+        engine::checkScene(std::string_view(reinterpret_cast<const char*>(data), size), &document);
+    if (!check.ok) return 0;
     engine::World world;
     engine::Physics::install(world);
-    engine::BuildOrder order;
-    order.setScenes({path});
-    world.setBuildOrder(std::move(order));
-    world.loadSceneNow(0);
+    engine::SceneBuilder(world, engine::ComponentRegistry::global()).build(document);
     world.frame(1.0f / 60.0f);
     return 0;
 }

@@ -78,9 +78,9 @@ private:
     std::unique_ptr<engine::World> m_world;
     GameEvents m_events;
     platform::ManualClock* m_clock = nullptr;
-    StartFailure m_startFailure = StartFailure::None;
     // The headless presenter to put back when a window's presenter was taken.
     std::shared_ptr<platform::ads::AdPresenter> m_headlessAds;
+    StartFailure m_startFailure = StartFailure::None;
 };
 
 // Every component type of the game (engine, physics, game) in the global

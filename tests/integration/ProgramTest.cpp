@@ -75,6 +75,15 @@ TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
     EXPECT_EQ(next[1], "1 won, 0 lost");
 }
 
+// The stored solutions win on a screen laid out as a phone held upright too.
+TEST_F(Program, AutoplayWinsAllLevelsInAPortraitScreen) {
+    const ProgramRun run = dominoes("--headless --portrait --autoplay 53 " + data());
+    const auto lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "53 won, 0 lost") << run.out;
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
     const auto script = dir / "play.jsonl";
     std::ofstream(script) << "# level 1 faces its line: a tap is a shot\n"
@@ -218,20 +227,6 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
 }
 
-TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
-    std::filesystem::create_directories(dir / "folder");
-    const std::pair<std::string, std::string> cases[] = {
-        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
-        {(dir / "folder").string(), "Is a directory"},
-    };
-    for (const auto& [path, cause] : cases) {
-        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
-        EXPECT_EQ(run.status, 2) << path;
-        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
-            << run.out;
-    }
-}
-
 // The window, sound and GL libraries live in the window module: a headless
 // run (and --help) never loads them, and a window without the module says
 // why in one line and touches no data.
@@ -252,6 +247,20 @@ TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     EXPECT_NE(window.out.find("dominoes: cannot load the window module: /nonexistent/module.so"), std::string::npos)
         << window.out;
     EXPECT_FALSE(std::filesystem::exists(untouched)) << "the failed window wrote its data folder";
+}
+
+TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
+    std::filesystem::create_directories(dir / "folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const auto& [path, cause] : cases) {
+        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
+            << run.out;
+    }
 }
 
 }  // namespace

@@ -1,21 +1,14 @@
 // Scene files: the input is checked as a scene file is, and a document that
 // passes is built into a world with physics and every component type, which
 // then runs a frame, as a loaded level does.
+#include "app/Runner.h"
 #include "engine/SceneBuilder.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "game/GameComponents.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = [] {
-        auto& registry = engine::ComponentRegistry::global();
-        engine::registerPhysicsComponents(registry);
-        registerGameComponents(registry);
-        return true;
-    }();
-    (void)registered;
+    registerAllComponents();
     fuzz::Services services(std::make_unique<fuzz::MemoryFiles>());
     engine::SceneJson document;
     const engine::SceneCheck check =

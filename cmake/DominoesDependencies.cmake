@@ -6,7 +6,7 @@ find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
-if(NOT DOM_FUZZ)
+if(NOT DOM_FUZZ AND NOT DOM_THREADS_ONLY)
   find_package(SDL2 REQUIRED)
   find_package(SDL2_mixer QUIET)
   pkg_check_modules(SDL2MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)

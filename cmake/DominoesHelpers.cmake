@@ -1,5 +1,10 @@
 # Helper functions shared by every layer.
 
+include(GNUInstallDirs)
+# Where an installed SDK keeps its headers (rooted like the repository:
+# "sdk/VEMUManager.h", "engine/World.h").
+set(DOM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/dominoes-sdk)
+
 # Our own code builds warning-clean; dependency headers come in as system
 # headers, so their warnings never stop the build.
 # The fuzz build (clang) shows its warnings without stopping: the gate is gcc's.
@@ -40,13 +45,15 @@ function(dom_add_layer name)
   if(sources)
     dom_fuzz_skip_coroutine_coverage(${sources})
     add_library(dom_${name} STATIC ${sources})
-    target_include_directories(dom_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(dom_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                                  $<INSTALL_INTERFACE:${DOM_INSTALL_INCLUDEDIR}>)
     target_link_libraries(dom_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_definitions(dom_${name} PRIVATE ${ARG_DEFINITIONS})
     dom_set_warnings(dom_${name})
   else()
     add_library(dom_${name} INTERFACE)
-    target_include_directories(dom_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(dom_${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                                     $<INSTALL_INTERFACE:${DOM_INSTALL_INCLUDEDIR}>)
     target_link_libraries(dom_${name} INTERFACE ${ARG_DEPS})
   endif()
   add_library(dom::${name} ALIAS dom_${name})

@@ -129,6 +129,16 @@ public:
     // source was never registered.
     virtual VEMUString getAppId(const std::string& source) const;
 
+    // ---- ad safety (what the networks do not give)
+    // A full-screen ad shown this long without its close is closed by the
+    // placement's watchdog (default 120 s); a load request unanswered this
+    // long logs one warning (default 60 s). 0 or less: off.
+    static double closeWatchdogSeconds();
+    static double requestSilenceSeconds();
+    static void setSafetyTimes(double closeWatchdogSeconds, double requestSilenceSeconds);
+    static constexpr double kDefaultCloseWatchdogSeconds = 120;
+    static constexpr double kDefaultRequestSilenceSeconds = 60;
+
     // ---- permissions
     static void addNeededPermission(std::vector<std::string>& permissionList, const std::string& permission);
     virtual void getNeededPermissionByAdSource(const std::string& source, std::vector<std::string>& permissionList);

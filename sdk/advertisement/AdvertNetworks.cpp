@@ -5,6 +5,7 @@
 #include "engine/MainThreadQueue.h"
 #include "platform/Services.h"
 #include "sdk/VEMUUtil.h"
+#include "sdk/advertisement/AdvertTimers.h"
 
 namespace {
 constexpr const char* kTag = "AdvertNetworks";
@@ -71,6 +72,7 @@ void AdvertNetworks::toMainThread(std::function<void()> work) { engine::MainThre
 
 void AdvertNetworks::resetForTests(bool stepMode) {
     platform::ads::AdNetworks::resetGlobal();
+    AdvertTimers::resetForTests();
     PumpState& state = pump();
     ++state.generation;
     state.posted = false;

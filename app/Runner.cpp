@@ -13,6 +13,9 @@
 #include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/Web.h"
+#endif
 
 namespace {
 
@@ -55,6 +58,16 @@ bool Runner::start(std::string& error, int firstScene) {
     set->log = std::make_unique<platform::Log>();
     if (m_settings.logToStderr) set->log->addSink(std::make_shared<AllToStderrSink>());
     set->files = std::make_unique<platform::DesktopFiles>(m_settings.assetsDir, dataDir);
+#ifdef __EMSCRIPTEN__
+    // The browser: the page's storage, fetch and the page's native hook.
+    if (m_settings.memoryPreferences)
+        set->prefs = std::make_unique<platform::MemoryPreferences>();
+    else
+        set->prefs = platform::openWebPreferences(*set->log);
+    set->device = std::make_unique<platform::WebDevice>(m_settings.language);
+    set->http = platform::makeFetchHttpClient();
+    set->native = platform::makeWebNativeBridge();
+#else
     if (m_settings.memoryPreferences) {
         set->prefs = std::make_unique<platform::MemoryPreferences>();
     } else {
@@ -63,6 +76,11 @@ bool Runner::start(std::string& error, int firstScene) {
         set->prefs = platform::openSqlitePreferences(dataDir + "/prefs.sqlite", *set->log);
     }
     set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);
+    if (!m_settings.memoryPreferences) {
+        set->http = platform::makeCurlHttpClient();
+        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
+    }
+#endif
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
         m_clock = clock.get();
@@ -71,10 +89,6 @@ bool Runner::start(std::string& error, int firstScene) {
         set->clock = std::make_unique<platform::SystemClock>();
     }
     set->random = std::make_unique<platform::StdRandom>();
-    if (!m_settings.memoryPreferences) {
-        set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
-    }
     if (!m_settings.eventsOut.empty())
         set->events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));

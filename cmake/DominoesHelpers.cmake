@@ -17,6 +17,8 @@ function(dom_add_layer name)
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  # web/ folders hold the browser build's counterparts (web/CMakeLists.txt).
+  list(FILTER sources EXCLUDE REGEX "/web/")
   if(sources)
     add_library(dom_${name} STATIC ${sources})
     target_include_directories(dom_${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -55,6 +55,15 @@ bool AdOverlay::coversScreen() const {
     return false;
 }
 
+std::vector<std::pair<engine::Vec2, engine::Vec2>> AdOverlay::closeButtons(int width, int height) const {
+    std::vector<std::pair<engine::Vec2, engine::Vec2>> out;
+    for (const AdPresentation& p : onScreen()) {
+        const Layout l = layoutOf(p, width, height);
+        out.emplace_back(l.closeLo, l.closeHi);
+    }
+    return out;
+}
+
 AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     Layout l;

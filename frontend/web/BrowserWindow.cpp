@@ -132,8 +132,9 @@ public:
 
     void back() { m_driver.world().input().pressBackKey(); }
 
-    // The UI's buttons and the ads' close buttons in CSS pixels from the
-    // top-left corner, for the page and tests that drive it.
+    // What the page shows: the UI's texts, its buttons and the ads' close
+    // buttons (CSS pixels from the top-left corner), for the page and for
+    // tests and wrapping apps that drive it.
     std::string describe() const {
         nlohmann::json out = {{"width", m_cssWidth}, {"height", m_cssHeight}, {"ratio", m_ratio}};
         auto& buttons = out["buttons"] = nlohmann::json::array();
@@ -143,7 +144,9 @@ public:
                                   {"w", (x1 - x0) / m_ratio},
                                   {"h", (y1 - y0) / m_ratio}};
         };
+        auto& texts = out["texts"] = nlohmann::json::array();
         for (const UIElement& e : layoutUI(m_driver.world(), m_width, m_height)) {
+            if (e.text && !e.text->text.empty()) texts.push_back(e.text->text);
             if (!e.button) continue;
             nlohmann::json b = box(e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1);
             b["name"] = e.object->name();

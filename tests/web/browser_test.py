@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""The web build in Debian's headless Chromium, played by touch on a phone-sized page.
+
+usage: browser_test.py SITE_DIR
+
+Starts the loopback server (web/serve.py) on a free port and Chromium through
+chromium-driver (python3-selenium), emulates a phone held upright (390 x 844
+CSS pixels, touch), and plays: taps Play, drags the ball to a level's stored
+solution or far off it, releases, and reads the outcome from the analytics
+events the game sends to the page's native hook (window.dominoesNative).
+Exits 0 with "SKIPPED: ..." on stdout when Chromium cannot start here.
+"""
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SITE = None
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
+FRAME = 1.0 / 60.0
+
+
+def chromium_options(profile):
+    from selenium import webdriver
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    flags = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+             # WebGL 2 without a GPU: ANGLE on SwiftShader.
+             "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+             "--window-size=%d,%d" % (PHONE["width"], PHONE["height"])]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for flag in flags:
+        options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return options
+
+
+def level_solution(level):
+    """The stored turn of a level and its ball's turning gain, from the scene file."""
+    scene = json.loads((ROOT / "assets" / "scenes" / ("level%02d.json" % level)).read_text())
+    speed = None
+
+    def walk(node):
+        nonlocal speed
+        if isinstance(node, dict):
+            if node.get("type") == "InputControls":
+                speed = float(node.get("fields", node).get("speed", 0)) or speed
+            for value in node.values():
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+
+    walk(scene)
+    return float(scene["solution"]["turnDegrees"]), speed
+
+
+class Browser:
+    """One Chromium with a fresh profile and a phone's screen."""
+
+    def __init__(self):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+
+        self.profile = tempfile.TemporaryDirectory(prefix="dominoes-chromium-")
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                                       options=chromium_options(self.profile.name))
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.profile.cleanup()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def load(self, url):
+        self.driver.get(url)
+        self.wait_for(lambda: self.js("return !!(window.dominoesPage && window.dominoesPage.firstFrameAt)"),
+                      "the first frame")
+
+    def wait_for(self, check, what, seconds=30):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            value = check()
+            if value:
+                return value
+            time.sleep(0.05)
+        logs = "\n".join(e["message"][:200] for e in self.driver.get_log("browser")[-30:])
+        raise AssertionError("timed out waiting for %s; the page's last lines:\n%s" % (what, logs))
+
+    def page(self):
+        return self.js("return window.dominoesPage.describe()")
+
+    def events(self):
+        """The analytics event names the game reported through the native hook."""
+        calls = self.js("return window.dominoesNative.calls")
+        return [c["args"][2] for c in calls if c["method"] == "reportEvent" and len(c["args"]) > 2]
+
+    def wait_for_event(self, name, seconds=30):
+        return self.wait_for(lambda: name in self.events(), "the event " + name, seconds)
+
+    def button(self, name):
+        for b in self.page()["buttons"]:
+            if b["name"] == name:
+                return b
+        return None
+
+    def touch(self, kind, x, y, finger=0):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": finger}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def tap_button(self, name):
+        b = self.wait_for(lambda: self.button(name), "the button " + name)
+        x, y = b["x"] + b["w"] / 2, b["y"] + b["h"] / 2
+        self.touch("touchStart", x, y)
+        time.sleep(0.1)
+        self.touch("touchEnd", x, y)
+
+    def drag(self, turn_degrees, speed):
+        """Drags sideways at a quarter of the height so the ball turns by turn_degrees."""
+        page = self.page()
+        width = turn_degrees / (speed * FRAME) if speed else 0.0
+        y = page["height"] * 0.75
+        start, end = (0.5 - width / 2) * page["width"], (0.5 + width / 2) * page["width"]
+        self.touch("touchStart", start, y)
+        steps = 24
+        for i in range(1, steps + 1):
+            time.sleep(FRAME)
+            self.touch("touchMove", start + (end - start) * i / steps, y)
+        time.sleep(0.1)
+        self.touch("touchEnd", end, y)
+
+
+class WebGameTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), SITE, "--port", "0"],
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = cls.server.stdout.readline()
+        if "http://127.0.0.1:" not in line:
+            cls.server.kill()
+            raise RuntimeError("the server did not start: " + line)
+        cls.url = line.split("http://", 1)[1].split()[0]
+        cls.url = "http://" + cls.url
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.kill()
+        cls.server.wait()
+
+    def fresh(self, query=""):
+        """The page as on a first visit (no stored progress)."""
+        b = self.browser
+        b.driver.get(self.url + "page.js")  # same origin, without starting the game
+        b.js("window.localStorage.clear()")
+        b.load(self.url + query)
+        return b
+
+    def test_a_won_level_opens_the_next_one_after_a_reload(self):
+        b = self.fresh()
+        self.assertIn("level1_enter", b.events())
+        page = b.page()
+        self.assertEqual((page["width"], page["height"], page["ratio"]), (390, 844, 2))
+        b.tap_button("Play")
+        b.wait_for(lambda: b.button("Play") is None, "the title to go")
+        turn, speed = level_solution(1)
+        b.drag(turn, speed)
+        b.wait_for_event("level1_success")
+        self.assertNotIn("level1_fail", b.events())
+        b.tap_button("Next")
+        b.wait_for_event("level2_enter")
+
+        b.driver.refresh()
+        b.wait_for(lambda: b.js("return !!(window.dominoesPage && window.dominoesPage.firstFrameAt)"), "the reload")
+        events = b.wait_for(lambda: b.events() or None, "the first events")
+        self.assertIn("level2_enter", events)
+        self.assertNotIn("level1_enter", events)
+        self.assertIn("Level: 2", b.page()["texts"])
+
+    def test_a_missed_level_is_lost_and_stays_the_stored_one(self):
+        b = self.fresh()
+        b.tap_button("Play")
+        b.wait_for(lambda: b.button("Play") is None, "the title to go")
+        _, speed = level_solution(1)
+        b.drag(35.0, speed)  # far past the dominoes
+        b.wait_for_event("level1_fail")
+        self.assertNotIn("level1_success", b.events())
+        b.driver.refresh()
+        b.wait_for(lambda: b.js("return !!(window.dominoesPage && window.dominoesPage.firstFrameAt)"), "the reload")
+        self.assertIn("level1_enter", b.wait_for(lambda: b.events() or None, "the first events"))
+
+    def test_chinese_texts(self):
+        b = self.fresh("?lang=zh")
+        texts = b.page()["texts"]
+        self.assertIn("点击开始", texts)
+        self.assertIn("关卡: 1", texts)
+        # The subset font holds the glyphs: the text is drawn, not blank.
+        shot = b.driver.get_screenshot_as_png()
+        self.assertGreater(len(shot), 10000)
+
+    def test_a_second_finger_is_ignored_and_the_back_action_returns_to_the_title(self):
+        b = self.fresh()
+        play = b.wait_for(lambda: b.button("Play"), "the button Play")
+        x, y = play["x"] + play["w"] / 2, play["y"] + play["h"] / 2
+        # The first finger rests on the board; a second one taps Play.
+        b.touch("touchStart", 40, 60, finger=0)
+        b.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
+            {"x": 40, "y": 60, "id": 0}, {"x": x, "y": y, "id": 1}]})
+        time.sleep(0.1)
+        b.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": [
+            {"x": 40, "y": 60, "id": 0}]})
+        b.touch("touchEnd", 40, 60)
+        time.sleep(0.3)
+        self.assertIsNotNone(b.button("Play"), "a second finger pressed Play")
+
+        b.tap_button("Play")
+        b.wait_for(lambda: b.button("Play") is None, "the title to go")
+        b.js("history.back()")
+        b.wait_for(lambda: b.button("Play"), "the title after the back action")
+        # The page took its history entry back: the next back action is the game's too.
+        self.assertEqual(b.js("return history.state && history.state.dominoes"), "game")
+
+
+def main():
+    global SITE
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    SITE = sys.argv[1]
+    try:
+        probe = Browser()
+        probe.close()
+    except Exception as e:  # noqa: BLE001 - any failure to start is a skip, said plainly
+        print("SKIPPED: Chromium cannot start here (%s: %s)" % (type(e).__name__, str(e).splitlines()[0][:200]))
+        return 0
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WebGameTest)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

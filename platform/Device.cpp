@@ -57,6 +57,8 @@ std::string appSpecificId(const std::string& machine, const std::string& app) {
     return out;
 }
 
+}  // namespace
+
 DesktopDevice::DesktopDevice(std::string languageOverride) : m_language(std::move(languageOverride)) {}
 
 std::string DesktopDevice::deviceId() const { return appSpecificId(machineId(), appId()); }

@@ -10,14 +10,17 @@ solution or far off it, releases, and reads the outcome from the analytics
 events the game sends to the page's native hook (window.dominoesNative).
 Exits 0 with "SKIPPED: ..." on stdout when Chromium cannot start here.
 """
+import http.server
 import json
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import urllib.parse
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = None
@@ -191,6 +194,15 @@ class WebGameTest(unittest.TestCase):
         self.assertNotIn("level1_enter", events)
         self.assertIn("Level: 2", b.page()["texts"])
 
+        # A closed tab: the next visit in a new one still opens level 2.
+        first = b.driver.current_window_handle
+        b.driver.switch_to.new_window("tab")
+        b.driver.switch_to.window(first)
+        b.driver.close()
+        b.driver.switch_to.window(b.driver.window_handles[0])
+        b.load(self.url)
+        self.assertIn("level2_enter", b.wait_for(lambda: b.events() or None, "the first events"))
+
     def test_a_missed_level_is_lost_and_stays_the_stored_one(self):
         b = self.fresh()
         b.tap_button("Play")
@@ -202,6 +214,49 @@ class WebGameTest(unittest.TestCase):
         b.driver.refresh()
         b.wait_for(lambda: b.js("return !!(window.dominoesPage && window.dominoesPage.firstFrameAt)"), "the reload")
         self.assertIn("level1_enter", b.wait_for(lambda: b.events() or None, "the first events"))
+
+    def test_a_bad_stored_level_reads_as_absent(self):
+        b = self.browser
+        b.driver.get(self.url + "page.js")
+        b.js("window.localStorage.clear(); window.localStorage.setItem('dominoes:level', 'i:7x')")
+        b.load(self.url)
+        self.assertIn("level1_enter", b.wait_for(lambda: b.events() or None, "the first events"))
+        lines = [e["message"] for e in b.driver.get_log("browser")]
+        self.assertTrue(any("stored value of 'level' is neither" in line for line in lines), lines[-10:])
+
+    def test_the_remote_refresh_reaches_a_loopback_server_with_cors_headers(self):
+        requests = []
+        document = {"appname": "Dominoes", "channel": "web-test", "uselocal": False}
+
+        class ConfigServer(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                requests.append((self.path, urllib.parse.parse_qs(self.rfile.read(length).decode())))
+                body = json.dumps(document if self.path.endswith("GetGBConfig") else {}).encode()
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ConfigServer)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            base = "http://127.0.0.1:%d" % server.server_address[1]
+            b = self.fresh("?remote-config=" + urllib.parse.quote(base, safe=""))
+            calls = b.wait_for(lambda: [c for c in b.js("return window.dominoesNative.calls")
+                                        if c["method"] == "setGBConfig"], "the refreshed configuration")
+            self.assertEqual(json.loads(calls[0]["args"][1])["channel"], "web-test")
+            path, form = requests[0]
+            self.assertEqual(path, "/appserver/index.php/GetGBConfig")
+            self.assertEqual(form["os"], ["Android"])
+            self.assertTrue(form["did"][0])
+        finally:
+            server.shutdown()
 
     def test_chinese_texts(self):
         b = self.fresh("?lang=zh")

@@ -1,4 +1,5 @@
 #include "platform/Device.h"
+#include "platform/TextCase.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -19,13 +20,10 @@ extern char** environ;
 
 namespace platform {
 
-namespace {
+using text::lower;
+using text::trimmed;
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+namespace {
 
 std::string machineId() {
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {

@@ -1,4 +1,5 @@
 #include "platform/Device.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,18 +9,10 @@
 
 namespace platform {
 
+using text::lower;
+using text::trimmed;
+
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // Language code (lower case) -> language name as the engine reports it.
 const std::vector<std::pair<std::string_view, std::string_view>>& languageNames() {

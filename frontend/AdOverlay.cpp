@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "game/AdEventRecorder.h"
+#include <imgui.h>
 
 namespace frontend {
 
@@ -30,8 +30,7 @@ ImU32 networkColor(const std::string& network) {
 }  // namespace
 
 void AdOverlay::show(const AdPresentation& presentation, std::weak_ptr<platform::ads::AdPresentationClient> client) {
-    adevents::record("show", presentation);
-    m_entries.push_back({presentation, adevents::wrapClient(presentation, std::move(client)), nowSeconds()});
+    m_entries.push_back({presentation, std::move(client), nowSeconds()});
 }
 
 void AdOverlay::hide(uint64_t id) {
@@ -117,7 +116,7 @@ bool AdOverlay::release(engine::Vec2 screen, int width, int height) {
         // Held here: the client may show or hide ads from the call.
         std::shared_ptr<platform::ads::AdPresentationClient> client;
         for (const Entry& e : m_entries)
-            if (e.presentation.id == id) client = e.client;
+            if (e.presentation.id == id) client = e.client.lock();
         if (client) client->presentationClicked(id);
     }
     return true;
@@ -128,10 +127,12 @@ void AdOverlay::close(uint64_t id) {
     if (it == m_entries.end()) return;
     const Entry entry = *it;
     m_entries.erase(it);
+    const std::shared_ptr<platform::ads::AdPresentationClient> client = entry.client.lock();
+    if (!client) return;
     // The client may show or hide other ads from these calls.
     if (entry.presentation.format == AdFormat::Rewarded && nowSeconds() - entry.shownAt >= m_watchSeconds)
-        entry.client->presentationCompleted(id);
-    entry.client->presentationClosed(id);
+        client->presentationCompleted(id);
+    client->presentationClosed(id);
 }
 
 void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) const {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/World.h"
-#include "engine/physics/DominoSetup.h"
 #include "engine/physics/Physics.h"
+#include "game/DominoSetup.h"
 #include "platform/Services.h"
 
 namespace {

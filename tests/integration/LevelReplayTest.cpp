@@ -9,9 +9,9 @@
 #include "app/LevelAttempt.h"
 #include "app/Runner.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/DominoSetup.h"
 #include "engine/physics/Physics.h"
 #include "game/Detector.h"
+#include "game/DominoSetup.h"
 #include "game/GameUI.h"
 
 namespace {
@@ -120,7 +120,7 @@ TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
     for (int i = 0; i < 180; ++i) played.frame();
     EXPECT_EQ(dominoesInside(played.world()), 0) << "level " << level;
     for (engine::GameObject* dom : played.world().findAllWithTag("Dom"))
-        EXPECT_TRUE(engine::DominoSetup::isFallen(dom->transform())) << "level " << level << ": " << dom->name();
+        EXPECT_TRUE(DominoSetup::isFallen(dom->transform())) << "level " << level << ": " << dom->name();
 }
 
 std::string levelName(const ::testing::TestParamInfo<int>& info) { return "level" + std::to_string(info.param); }

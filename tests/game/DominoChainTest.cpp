@@ -1,6 +1,7 @@
 // Domino lines pushed by the ball fall end to end with the recommended
 // set-up, and within the margins around each of its values.
-#include "PhysicsScenario.h"
+#include "game/DominoSetup.h"
+#include "tests/engine/physics/PhysicsScenario.h"
 
 namespace physicstest {
 namespace {

@@ -76,10 +76,13 @@ int main() {
 
     // Both live as long as the page.
     static Runner runner(runnerSettingsFor(options, false));
-    if (!startRun(runner, options)) return 1;
+    if (const int status = startRun(runner, options)) return status;
     static PageDriver driver(runner);
     frontend::BrowserOptions browser;
     browser.assetsDir = options.assetsDir;
     browser.fontPath = "/fonts/ui.ttf";
+    browser.presentAds = [](std::shared_ptr<platform::ads::AdPresenter> overlay) {
+        runner.presentAds(std::move(overlay));
+    };
     return frontend::runInBrowser(driver, browser);
 }

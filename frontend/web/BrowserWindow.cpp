@@ -98,7 +98,7 @@ public:
 
         engine::World& world = m_driver.world();
         world.addObserver(&m_sound);
-        platform::ads::AdNetworks::global().setPresenter(m_ads);
+        if (m_options.presentAds) m_options.presentAds(m_ads);
         listen();
         m_last = emscripten_get_now();
         return true;

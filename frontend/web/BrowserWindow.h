@@ -15,9 +15,12 @@
 //
 // The page (web/page/index.html) is told through window.dominoesPage: ready()
 // after the first drawn frame, noWebGL() when WebGL 2 is missing.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "frontend/Window.h"
+#include "platform/ads/AdPresenter.h"
 
 namespace frontend {
 
@@ -25,6 +28,9 @@ struct BrowserOptions {
     std::string assetsDir;  // sounds/, scenes/, resources/localizations/
     std::string fontPath;   // the packaged UI font
     float frameSeconds = 1.0f / 60.0f;
+    // Makes the page's ad overlay the networks' presenter (the player closes
+    // the ads), as WindowOptions::presentAds does for the desktop window.
+    std::function<void(std::shared_ptr<platform::ads::AdPresenter>)> presentAds;
 };
 
 // Returns 0 once the loop is handed over (the page runs on), 1 when the

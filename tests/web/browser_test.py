@@ -69,13 +69,15 @@ def level_solution(level):
 class Browser:
     """One Chromium with a fresh profile and a phone's screen."""
 
-    def __init__(self):
+    def __init__(self, extra_flags=()):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
 
         self.profile = tempfile.TemporaryDirectory(prefix="dominoes-chromium-")
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
-                                       options=chromium_options(self.profile.name))
+        options = chromium_options(self.profile.name)
+        for flag in extra_flags:
+            options.add_argument(flag)
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
@@ -178,12 +180,17 @@ class WebGameTest(unittest.TestCase):
         self.assertIn("level1_enter", b.events())
         page = b.page()
         self.assertEqual((page["width"], page["height"], page["ratio"]), (390, 844, 2))
+        self.assertEqual(b.js("var c = document.getElementById('canvas'); return [c.width, c.height]"), [780, 1688])
+        self.assertEqual(b.js("return window.dominoesPage.audioState()"), "none")  # no sound before a touch
         b.tap_button("Play")
+        self.assertEqual(b.js("return window.dominoesPage.audioState()"), "running")
         b.wait_for(lambda: b.button("Play") is None, "the title to go")
         turn, speed = level_solution(1)
         b.drag(turn, speed)
         b.wait_for_event("level1_success")
         self.assertNotIn("level1_fail", b.events())
+        b.wait_for(lambda: "complete" in b.js("return window.dominoesPage.soundsPlayed"), "the complete sound")
+        self.assertIn("dominoesfalling", b.js("return window.dominoesPage.soundsPlayed"))
         b.tap_button("Next")
         b.wait_for_event("level2_enter")
 
@@ -209,6 +216,8 @@ class WebGameTest(unittest.TestCase):
         b.wait_for(lambda: b.button("Play") is None, "the title to go")
         _, speed = level_solution(1)
         b.drag(35.0, speed)  # far past the dominoes
+        # The drag moved the ball, not the page.
+        self.assertEqual(b.js("return [window.scrollX, window.scrollY, window.visualViewport.scale]"), [0, 0, 1])
         b.wait_for_event("level1_fail")
         self.assertNotIn("level1_success", b.events())
         b.driver.refresh()
@@ -257,6 +266,18 @@ class WebGameTest(unittest.TestCase):
             self.assertTrue(form["did"][0])
         finally:
             server.shutdown()
+
+    def test_without_webgl2_the_page_says_so(self):
+        plain = Browser(["--disable-webgl2"])
+        try:
+            plain.driver.get(self.url)
+            text = plain.wait_for(lambda: plain.js(
+                "var m = document.getElementById('message'); return m.style.display === 'flex' && m.textContent"),
+                "the message")
+            self.assertIn("WebGL 2", text)
+            self.assertFalse(plain.js("return !!window.Module"))  # nothing downloaded for nothing
+        finally:
+            plain.close()
 
     def test_chinese_texts(self):
         b = self.fresh("?lang=zh")

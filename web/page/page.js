@@ -1,4 +1,5 @@
-// The page around the game (game.js / game.wasm / game.data).
+// The page around the game (game.js / game.wasm / game.data), which it
+// loads itself once it knows the browser can show it (WebGL 2).
 //
 // window.dominoesNative is the seam of the native bridge: the game calls
 // callStatic(className, method, args) for every call that an Android build
@@ -60,6 +61,7 @@ if (!window.dominoesNative) {
     if (!Context) return;
     sound.context = new Context();
     sound.context.resume();
+    for (const name of ["dominoesfalling", "fail", "complete"]) clip(name);
   }
   for (const type of ["touchend", "mousedown", "keydown"])
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
@@ -81,10 +83,11 @@ if (!window.dominoesNative) {
 
   window.dominoesPage = {
     firstFrameAt: 0,
+    soundsPlayed: [],  // the clips started, in order
+    audioState() { return sound.context ? sound.context.state : "none"; },
     ready() {
       this.firstFrameAt = performance.now();
       loading.style.display = "none";
-      for (const name of ["dominoesfalling", "fail", "complete"]) clip(name);
     },
     noWebGL() {
       showMessage("This game needs WebGL 2, which this browser does not offer.");
@@ -97,23 +100,20 @@ if (!window.dominoesNative) {
     playSound(name, volume) {
       if (!sound.context) return;
       const buffer = clip(name);
-      if (!buffer) { clip(name); return; }
+      if (!buffer) return;  // still decoding: this one is dropped
       const source = sound.context.createBufferSource();
       source.buffer = buffer;
       const gain = sound.context.createGain();
       gain.gain.value = Math.max(0, Math.min(1, volume));
       source.connect(gain).connect(sound.context.destination);
       source.start();
+      this.soundsPlayed.push(name);
     },
     // The buttons on screen and the ads' close buttons, in CSS pixels.
     describe() {
       return JSON.parse(Module.UTF8ToString(Module._dominoes_describe()));
     },
   };
-
-  // Warm the clips as soon as audio is allowed.
-  window.addEventListener("touchend", () => { for (const n of ["dominoesfalling", "fail", "complete"]) clip(n); },
-                          { once: true, passive: true });
 
   window.Module = {
     canvas,
@@ -131,4 +131,11 @@ if (!window.dominoesNative) {
     e.preventDefault();
     showMessage("The graphics context was lost. Reload the page to play on.");
   });
+
+  // The game itself, only now that the page can show it.
+  const script = document.createElement("script");
+  script.src = "game.js";
+  script.async = true;
+  script.onerror = () => showMessage("The game could not be loaded. Check the connection and reload the page.");
+  document.body.appendChild(script);
 })();

@@ -71,8 +71,17 @@ def desktop(program, runs):
         print(f"desktop: {program} not built; skipped")
         return
     assets = sum(gz(p) for p in (ROOT / "assets").rglob("*") if p.is_file())
-    print(f"desktop: program {os.path.getsize(program) / 1e6:.3f} MB raw, {gz(program) / 1e6:.3f} MB gzip;"
-          f" assets {assets / 1e6:.3f} MB gzip; plus the shared libraries and the 5.2 MB font from Debian")
+    with tempfile.TemporaryDirectory() as scratch:
+        # Without debug information, as it would ship.
+        parts = [program] + [str(p) for p in pathlib.Path(program).parent.glob("libdominoes-window*.so")]
+        raw = packed = 0
+        for part in parts:
+            stripped = os.path.join(scratch, os.path.basename(part))
+            subprocess.run(["strip", "-o", stripped, part], check=True)
+            raw += os.path.getsize(stripped)
+            packed += gz(stripped)
+    print(f"desktop: program and window module, stripped, {raw / 1e6:.3f} MB raw, {packed / 1e6:.3f} MB gzip;"
+          f" assets {assets / 1e6:.3f} MB gzip; plus Debian's shared libraries and its 5.2 MB font")
     times = []
     for _ in range(runs):
         with tempfile.TemporaryDirectory() as data:

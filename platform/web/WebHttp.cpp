@@ -19,6 +19,7 @@ EM_JS(int, dom_http_start, (const char* method, const char* url, const char* bod
                             double maxBytes, int follow), {
     const state = Module.domHttp || (Module.domHttp = { next: 1, requests: {} });
     const id = state.next++;
+    const target = UTF8ToString(url);  // the C string is gone once this returns
     const request = { done: false, outcome: 0, status: 0, error: "", body: new Uint8Array(0) };
     state.requests[id] = request;
     const controller = new AbortController();
@@ -42,7 +43,7 @@ EM_JS(int, dom_http_start, (const char* method, const char* url, const char* bod
         init.body = UTF8ToString(body);
         init.headers = { "Content-Type": "application/x-www-form-urlencoded" };
     }
-    fetch(UTF8ToString(url), init).then(async (response) => {
+    fetch(target, init).then(async (response) => {
         clearTimeout(connectTimer);
         if (response.type === "opaqueredirect") { finish(2, 0, "Redirect not followed", null); return; }
         request.status = response.status;
@@ -67,7 +68,9 @@ EM_JS(int, dom_http_start, (const char* method, const char* url, const char* bod
         for (const chunk of chunks) { bytes.set(chunk, at); at += chunk.length; }
         if (response.ok) finish(1, response.status, "", bytes);
         else finish(2, response.status, ("HTTP/1.1 " + response.status + " " + response.statusText).trim(), bytes);
-    }).catch((e) => finish(3, request.status, why || ("Failed to fetch: " + (e && e.message ? e.message : e)), null));
+    }).catch(() => finish(3, request.status,
+                          why || ("Failed to fetch " + target + " (no answer, or one the browser refused: CORS)"),
+                          null));
     return id;
 });
 // 0 while running; else the outcome (1 success, 2 HTTP error, 3 network

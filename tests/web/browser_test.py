@@ -279,6 +279,43 @@ class WebGameTest(unittest.TestCase):
         finally:
             plain.close()
 
+    def test_a_failed_refresh_is_a_logged_result(self):
+        # (what the server does, what the SDK's error line says)
+        cases = [("no CORS header", "Failed to fetch"), ("404", "HTTP/1.1 404 Not Found")]
+        for mode, expected in cases:
+            with self.subTest(mode=mode):
+                class Refusing(http.server.BaseHTTPRequestHandler):
+                    def log_message(self, *args):
+                        pass
+
+                    def do_POST(self):
+                        self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                        body = b"{}"
+                        self.send_response(404 if mode == "404" else 200, "Not Found" if mode == "404" else None)
+                        if mode == "404":
+                            self.send_header("Access-Control-Allow-Origin", "*")
+                        self.send_header("Content-Length", str(len(body)))
+                        self.end_headers()
+                        self.wfile.write(body)
+
+                server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Refusing)
+                threading.Thread(target=server.serve_forever, daemon=True).start()
+                try:
+                    base = "http://127.0.0.1:%d" % server.server_address[1]
+                    b = self.fresh("?remote-config=" + urllib.parse.quote(base, safe=""))
+                    lines = []
+
+                    def error_line():
+                        lines.extend(e["message"] for e in b.driver.get_log("browser"))
+                        return [line for line in lines if "netRequest error" in line]
+
+                    found = b.wait_for(error_line, "the refresh's error line")
+                    self.assertIn(expected, found[0])
+                    self.assertFalse([c for c in b.js("return window.dominoesNative.calls")
+                                      if c["method"] == "setGBConfig"])
+                finally:
+                    server.shutdown()
+
     def test_chinese_texts(self):
         b = self.fresh("?lang=zh")
         texts = b.page()["texts"]

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The web build in Debian's headless Chromium, played by touch on a phone-sized page.
 
-usage: browser_test.py SITE_DIR
+usage: browser_test.py BUILD_DIR     (build/web: its site/ and tests/)
 
-Starts the loopback server (web/serve.py) on a free port and Chromium through
+Runs the platform services' own tests (PlatformTest.cpp, built to
+BUILD_DIR/tests) in the browser against a test server, then starts the loopback server (web/serve.py) on a free port and Chromium through
 chromium-driver (python3-selenium), emulates a phone held upright (390 x 844
 CSS pixels, touch), and plays: taps Play, drags the ball to a level's stored
 solution or far off it, releases, and reads the outcome from the analytics
@@ -14,6 +15,7 @@ import http.server
 import json
 import os
 import pathlib
+import socket
 import subprocess
 import sys
 import tempfile
@@ -24,6 +26,7 @@ import urllib.parse
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = None
+TESTS = None
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 FRAME = 1.0 / 60.0
 
@@ -348,19 +351,107 @@ class WebGameTest(unittest.TestCase):
         self.assertEqual(b.js("return history.state && history.state.dominoes"), "game")
 
 
+class Endpoints(http.server.BaseHTTPRequestHandler):
+    """What the platform test asks of a server, with CORS headers (another origin than the page's)."""
+
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body=b"", headers=(), reason=None):
+        self.send_response(status, reason)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except BrokenPipeError:  # the client gave up (the timeout cases)
+            pass
+
+    def do_GET(self):
+        url = urllib.parse.urlparse(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        ms = int(query.get("ms", ["0"])[0]) / 1000
+        if url.path == "/ok":
+            self.reply(200, b"fine")
+        elif url.path == "/big":
+            self.reply(200, b"x" * int(query["n"][0]))
+        elif url.path == "/redirect":
+            self.reply(302, headers=[("Location", "/ok")])
+        elif url.path == "/slow-headers":
+            time.sleep(ms)
+            self.reply(200, b"late")
+        elif url.path == "/slow-body":
+            self.send_response(200)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Content-Length", "8")
+            self.end_headers()
+            try:
+                self.wfile.write(b"half")
+                self.wfile.flush()
+                time.sleep(ms)
+                self.wfile.write(b"more")
+            except BrokenPipeError:
+                pass
+        else:
+            self.reply(404, b"no", reason="Not Found")
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        self.reply(200, self.headers.get("Content-Type", "").encode() + b"\n" + body)
+
+
+class PlatformServicesTest(unittest.TestCase):
+    def test_the_platform_services_pass_their_own_tests_in_the_browser(self):
+        endpoints = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Endpoints)
+        threading.Thread(target=endpoints.serve_forever, daemon=True).start()
+        pages = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), TESTS, "--port", "0"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        browser = Browser()
+        try:
+            url = "http://" + pages.stdout.readline().split("http://", 1)[1].split()[0]
+            server = "http://127.0.0.1:%d" % endpoints.server_address[1]
+            with socket.socket() as probe:  # a port where nothing listens
+                probe.bind(("127.0.0.1", 0))
+                closed = "http://127.0.0.1:%d/" % probe.getsockname()[1]
+            browser.driver.get(url + "?server=" + urllib.parse.quote(server, safe="") +
+                               "&closed=" + urllib.parse.quote(closed, safe=""))
+            status = None
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline:
+                status = browser.js("return window.platformTestStatus")
+                if status is not None:
+                    break
+                time.sleep(0.1)
+            output = "\n".join(e["message"] for e in browser.driver.get_log("browser"))
+            self.assertEqual(status, 0, output[-6000:])
+            self.assertIn("[  PASSED  ]", output)
+            self.assertNotIn("[  FAILED  ]", output)
+        finally:
+            browser.close()
+            pages.kill()
+            pages.wait()
+            endpoints.shutdown()
+
+
 def main():
-    global SITE
+    global SITE, TESTS
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    SITE = sys.argv[1]
+    SITE = os.path.join(sys.argv[1], "site")
+    TESTS = os.path.join(sys.argv[1], "tests")
     try:
         probe = Browser()
         probe.close()
     except Exception as e:  # noqa: BLE001 - any failure to start is a skip, said plainly
         print("SKIPPED: Chromium cannot start here (%s: %s)" % (type(e).__name__, str(e).splitlines()[0][:200]))
         return 0
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WebGameTest)
+    suite = unittest.TestSuite([unittest.defaultTestLoader.loadTestsFromTestCase(PlatformServicesTest),
+                                unittest.defaultTestLoader.loadTestsFromTestCase(WebGameTest)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

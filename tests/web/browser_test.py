@@ -213,6 +213,39 @@ class WebGameTest(unittest.TestCase):
         b.load(self.url)
         self.assertIn("level2_enter", b.wait_for(lambda: b.events() or None, "the first events"))
 
+    def test_the_end_of_level_interstitial_covers_the_page_until_its_close_button(self):
+        b = self.fresh()
+        for level in (1, 2):
+            if b.button("Play"):
+                b.tap_button("Play")
+            b.wait_for(lambda: b.button("Play") is None, "the title to go")
+            b.drag(*level_solution(level))
+            b.wait_for_event("level%d_success" % level)
+            if level == 1:
+                b.tap_button("Next")
+                b.wait_for_event("level2_enter")
+        # The policy shows its interstitial at the end of level 2.
+        close = b.wait_for(lambda: b.page()["adCloseButtons"], "the interstitial")[0]
+        shown = [c["args"][3] for c in b.js("return window.dominoesNative.calls") if c["method"] == "reportEvent"
+                 and c["args"][2].endswith("-Interstitial") and "onAdShow" in c["args"][3]]
+        self.assertTrue(shown)
+        # A press on the ad beside its close button is the ad's, not the game's Next.
+        b.touch("touchStart", 195, 422)
+        time.sleep(0.1)
+        b.touch("touchEnd", 195, 422)
+        time.sleep(0.3)
+        self.assertNotIn("level3_enter", b.events())
+        self.assertTrue([c for c in b.js("return window.dominoesNative.calls")
+                         if c["method"] == "reportEvent" and "onAdClick" in str(c["args"][3])])
+        x, y = close["x"] + close["w"] / 2, close["y"] + close["h"] / 2
+        b.touch("touchStart", x, y)
+        time.sleep(0.1)
+        b.touch("touchEnd", x, y)
+        b.wait_for(lambda: not b.page()["adCloseButtons"], "the interstitial to close")
+        self.assertNotIn("level3_enter", b.events())
+        b.tap_button("Next")
+        b.wait_for_event("level3_enter")
+
     def test_a_missed_level_is_lost_and_stays_the_stored_one(self):
         b = self.fresh()
         b.tap_button("Play")

@@ -60,6 +60,11 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
+    "./play --web"*)
+      # Builds the browser version (emscripten, minutes): the web stage of
+      # ./test builds it, plays it in Chromium and serves it with this very
+      # command (tests/web/serve-command.sh); here it is only parsed.
+      bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
     "./play --help")

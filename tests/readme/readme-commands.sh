@@ -60,6 +60,9 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
+    "bench/web/measure.py"*)
+      # Measures the web build (needs build/web and Chromium): only parsed here.
+      /usr/bin/python3 -m py_compile bench/web/measure.py || fail "bench/web/measure.py does not parse" ;;
     "./play --web"*)
       # Builds the browser version (emscripten, minutes): the web stage of
       # ./test builds it, plays it in Chromium and serves it with this very

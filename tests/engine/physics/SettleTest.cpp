@@ -168,6 +168,30 @@ TEST_F(Settling, TriggerEnterAndExitComeOnceForABodyThatSettlesInside) {
     EXPECT_TRUE(physics.overlapping(*volume.getComponent<Collider>()).empty());
 }
 
+// A volume that appears around a body at rest: an asleep body is inside at
+// once; a settled one reports nothing until it comes back, and then enters.
+TEST_F(Settling, AVolumePlacedAroundARestingBody) {
+    for (bool settles : {false, true}) {
+        SCOPED_TRACE(settles ? "settled" : "asleep");
+        clearWorld();
+        floor();
+        GameObject& o = crate("Crate", {0, 0.25f, 0});
+        Rigidbody& rb = *o.getComponent<Rigidbody>();
+        rb.canSettle = settles;
+        simulate(3);
+        ASSERT_TRUE(settles ? rb.isSettled() : rb.isSleeping());
+        GameObject& volume = object("Volume", {0, 0.5f, 0});
+        box(volume, {2, 1, 2}, true);
+        Listener& events = listen(volume);
+        simulate(0.5);
+        EXPECT_EQ(events.count(Event::TriggerEnter), settles ? 0 : 1);
+        rb.wakeUp();
+        simulate(0.5);
+        EXPECT_EQ(events.count(Event::TriggerEnter), 1);
+        EXPECT_EQ(events.count(Event::TriggerExit), 0);
+    }
+}
+
 // What a settled body rests on goes away: it falls.
 TEST_F(Settling, ABodyWhoseSupportLeavesFalls) {
     floor();

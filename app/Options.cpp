@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <optional>
 
 #include "app/RemoteConfigOption.h"
 
@@ -9,6 +10,18 @@ bool parseLong(const std::string& text, long& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
+}
+
+// "WxH" with both sides in a range any real window fits.
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    long w = 0, h = 0;
+    if (!parseLong(text.substr(0, x), w) || !parseLong(text.substr(x + 1), h)) return false;
+    if (w < 160 || h < 160 || w > 16384 || h > 16384) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 }  // namespace
 
@@ -23,19 +36,34 @@ std::string usageText() {
            "  --events-out FILE write every event (log lines, scenes, panels, clicks, sounds,\n"
            "                    outcomes, preferences) as one JSON object per line\n"
            "  --autoplay N      play N levels from the stored level with the stored solutions\n"
+           "  --autoplay-miss L with --autoplay: the first try at level L misses (lost, then retried)\n"
            "  --screenshot FILE window: write the picture as PNG after --frames frames (or when\n"
            "                    the run ends), then exit\n"
+           "  --window WxH      window size in points, for the window and --screenshot (default 1280x720)\n"
+           "  --portrait        a phone-shaped window held upright: --window 540x960\n"
            "  --script FILE     run a scenario: one JSON object per line\n"
            "                    {\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
            "                    {\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)\n"
            "  --remote-config URL  after start-up, refresh the configuration once from the server at URL\n"
-           "                    (https; plain http only to 127.0.0.1, ::1 or localhost)\n";
+           "                    (https; plain http only to 127.0.0.1, ::1 or localhost)\n"
+           "Options with a value also take it after '=': --frames=30.\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i];
+        // "--option=value": the value is the text after the first "=".
+        std::optional<std::string> inlineValue;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
         auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                inlineValue.reset();
+                return true;
+            }
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
                 return false;
@@ -44,6 +72,10 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             return true;
         };
         std::string text;
+        if (inlineValue && (arg == "--help" || arg == "--headless" || arg == "--portrait")) {
+            error = arg + " takes no value";
+            return false;
+        }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--headless") {
@@ -76,10 +108,27 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
                 return false;
             }
             options.autoplay = static_cast<int>(n);
+        } else if (arg == "--autoplay-miss") {
+            long n = 0;
+            if (!value(text)) return false;
+            if (!parseLong(text, n) || n < 1 || n > 100000) {
+                error = "--autoplay-miss needs a level number, not '" + text + "'";
+                return false;
+            }
+            options.autoplayMiss = static_cast<int>(n);
         } else if (arg == "--script") {
             if (!value(options.scriptFile)) return false;
         } else if (arg == "--screenshot") {
             if (!value(options.screenshotFile)) return false;
+        } else if (arg == "--window") {
+            if (!value(text)) return false;
+            if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
+                error = "--window needs WIDTHxHEIGHT in points (160 to 16384 each), such as 540x960, not '" + text + "'";
+                return false;
+            }
+        } else if (arg == "--portrait") {
+            options.windowWidth = AppOptions::kPortraitWidth;
+            options.windowHeight = AppOptions::kPortraitHeight;
         } else if (arg == "--remote-config") {
             if (!value(options.remoteConfig)) return false;
             error = RemoteConfigOption::check(options.remoteConfig);
@@ -91,6 +140,10 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
     }
     if (options.headless && !options.screenshotFile.empty()) {
         error = "--screenshot needs the window (drop --headless)";
+        return false;
+    }
+    if (options.autoplayMiss > 0 && options.autoplay == 0) {
+        error = "--autoplay-miss goes with --autoplay";
         return false;
     }
     if (options.autoplay > 0 && !options.scriptFile.empty()) {

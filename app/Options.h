@@ -11,13 +11,19 @@ struct AppOptions {
     std::string language;        // "en", "zh" or empty (from the locale)
     std::string eventsOut;       // empty: no events file
     int autoplay = 0;            // levels to play, 0: off
+    int autoplayMiss = 0;        // --autoplay-miss: the level whose first try misses, 0: none
     std::string scriptFile;      // empty: no script
     std::string remoteConfig;    // --remote-config URL; empty: no refresh
     std::string screenshotFile;  // window: PNG of the picture after --frames frames (or at the run's end)
+    int windowWidth = 1280;      // --window WxH / --portrait: the window's size in screen points
+    int windowHeight = 720;      // (headless: the screen the game is laid out for)
 
     static constexpr long kDefaultHeadlessFrames = 600;
+    static constexpr int kPortraitWidth = 540, kPortraitHeight = 960;  // a phone held upright
 };
 
-// False (with `error`) on an unknown option or a bad value.
+// False (with `error`, one line) on an unknown option or a bad value. Every
+// option with a value takes it as the next argument or after "=":
+// "--frames 30" and "--frames=30" are the same.
 bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error);
 std::string usageText();

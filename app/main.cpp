@@ -6,7 +6,7 @@ int main(int argc, char** argv) {
     AppOptions options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
-        std::cerr << "dominoes: " << error << "\n" << usageText();
+        std::cerr << "dominoes: " << error << " (dominoes --help lists the options)\n";
         return 2;
     }
     if (options.help) {

@@ -2,6 +2,13 @@
 // A perspective camera. The main camera is the first active one tagged
 // "MainCamera" (or else the first active camera). It looks along its
 // object's forward axis.
+//
+// Fit to the window: `fieldOfView` is the vertical field of view of windows
+// at least `fitAspect` wide (width / height). A narrower window (a phone held
+// upright) keeps the horizontal field of view that `fitAspect` gives and sees
+// more above and below instead, so what the scene frames for that shape stays
+// in view across the width at every shape. Rendering, screen <-> world and
+// screen -> viewport all go through verticalFieldOfView().
 #include "engine/GameObject.h"
 
 namespace engine {
@@ -13,7 +20,12 @@ struct Screen {
 
 class Camera : public Component {
 public:
-    float fieldOfView = 60.0f;  // vertical, degrees
+    // The narrowest shape that still shows the game's boards whole at the
+    // scene's vertical field of view (they need 0.88), with a small margin.
+    static constexpr float kDefaultFitAspect = 0.92f;
+
+    float fieldOfView = 60.0f;  // vertical, degrees, at aspects of fitAspect and wider
+    float fitAspect = kDefaultFitAspect;
     float nearClip = 0.3f;
     float farClip = 1000.0f;
     Color background{0.19f, 0.30f, 0.47f, 1.0f};
@@ -27,6 +39,10 @@ public:
     // World point -> screen pixels (x, y) and depth along forward (z).
     Vec3 worldToScreen(const Vec3& world) const;
     float aspect() const;
+    // The vertical field of view in degrees for a window of this aspect (the
+    // current screen's when none is given).
+    float verticalFieldOfView(float windowAspect) const;
+    float verticalFieldOfView() const { return verticalFieldOfView(aspect()); }
 };
 
 }  // namespace engine

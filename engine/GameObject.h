@@ -75,6 +75,8 @@ public:
     // Hierarchy; children stay in the order they were added.
     Transform* parent() const { return m_parent; }
     void setParent(Transform* parent, bool worldPositionStays = true);
+    // Moves this transform behind its siblings (UI: drawn on top of them).
+    void setAsLastSibling();
     int childCount() const { return static_cast<int>(m_children.size()); }
     Transform& child(int index) const { return *m_children.at(static_cast<size_t>(index)); }
     const std::vector<Transform*>& children() const { return m_children; }
@@ -86,6 +88,7 @@ public:
 
 private:
     friend class World;
+    friend class SceneBuilder;
     void detachFromParent();
     GameObject& m_owner;
     Vec3 m_localPosition{};
@@ -130,6 +133,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend class SceneBuilder;
     GameObject* m_gameObject = nullptr;
     bool m_enabled = true;
     bool m_destroyed = false;
@@ -226,6 +230,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class SceneBuilder;
     World& m_world;
     std::string m_name;
     std::string m_tag = "Untagged";

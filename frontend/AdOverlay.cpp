@@ -4,7 +4,9 @@
 #include <chrono>
 #include <string>
 
-#include "game/AdEventRecorder.h"
+#include <imgui.h>
+
+#include "sdk/VEMULocalization.h"
 
 namespace frontend {
 
@@ -30,8 +32,7 @@ ImU32 networkColor(const std::string& network) {
 }  // namespace
 
 void AdOverlay::show(const AdPresentation& presentation, std::weak_ptr<platform::ads::AdPresentationClient> client) {
-    adevents::record("show", presentation);
-    m_entries.push_back({presentation, adevents::wrapClient(presentation, std::move(client)), nowSeconds()});
+    m_entries.push_back({presentation, std::move(client), nowSeconds()});
 }
 
 void AdOverlay::hide(uint64_t id) {
@@ -53,6 +54,28 @@ bool AdOverlay::coversScreen() const {
     for (const AdPresentation& p : onScreen())
         if (p.format != AdFormat::Banner) return true;
     return false;
+}
+
+namespace {
+
+// The caption of `id` in the selected language, or `english` when the string
+// tables lack the id (after the lookup's own error line). The ids are the
+// game's ("localizations/string": adbanner, adinterstitial, adrewarded).
+std::string localized(const std::string& id, const char* english) {
+    std::string found = VEMULocalization::getString(id);
+    const auto& table = VEMULocalization::m_stringData;
+    return table && table->count(id) ? found : english;
+}
+
+}  // namespace
+
+std::string AdOverlay::captionOf(AdFormat format) {
+    switch (format) {
+        case AdFormat::Banner: return localized("adbanner", "Banner ad");
+        case AdFormat::Interstitial: return localized("adinterstitial", "Interstitial ad");
+        case AdFormat::Rewarded: return localized("adrewarded", "Rewarded video");
+    }
+    return platform::ads::adFormatName(format);
 }
 
 AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) {
@@ -108,7 +131,7 @@ bool AdOverlay::release(engine::Vec2 screen, int width, int height) {
         // Held here: the client may show or hide ads from the call.
         std::shared_ptr<platform::ads::AdPresentationClient> client;
         for (const Entry& e : m_entries)
-            if (e.presentation.id == id) client = e.client;
+            if (e.presentation.id == id) client = e.client.lock();
         if (client) client->presentationClicked(id);
     }
     return true;
@@ -119,10 +142,12 @@ void AdOverlay::close(uint64_t id) {
     if (it == m_entries.end()) return;
     const Entry entry = *it;
     m_entries.erase(it);
+    const std::shared_ptr<platform::ads::AdPresentationClient> client = entry.client.lock();
+    if (!client) return;
     // The client may show or hide other ads from these calls.
     if (entry.presentation.format == AdFormat::Rewarded && nowSeconds() - entry.shownAt >= m_watchSeconds)
-        entry.client->presentationCompleted(id);
-    entry.client->presentationClosed(id);
+        client->presentationCompleted(id);
+    client->presentationClosed(id);
 }
 
 void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) const {
@@ -135,8 +160,14 @@ void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) 
         min = ImVec2(lo.x / ppp, (h - hi.y) / ppp);
         max = ImVec2(hi.x / ppp, (h - lo.y) / ppp);
     };
+    // Centred in the box, made smaller when it would not fit across it.
     auto centred = [&](const std::string& text, float size, ImVec2 min, ImVec2 max, ImU32 color) {
-        const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+        ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+        const float room = (max.x - min.x) * 0.92f;
+        if (extent.x > room && extent.x > 0) {
+            size *= room / extent.x;
+            extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+        }
         list->AddText(font, size, ImVec2((min.x + max.x - extent.x) / 2, (min.y + max.y - extent.y) / 2), color,
                       text.c_str());
     };
@@ -145,16 +176,19 @@ void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) 
         ImVec2 min, max, cmin, cmax;
         toIm(l.lo, l.hi, min, max);
         toIm(l.closeLo, l.closeHi, cmin, cmax);
-        const float text = (max.y - min.y) * (p.format == AdFormat::Banner ? 0.4f : 0.07f);
+        // Full-screen captions follow the shorter side (a phone upright, a wide monitor).
+        const float text = p.format == AdFormat::Banner ? (max.y - min.y) * 0.4f
+                                                        : static_cast<float>(std::min(width, height)) / ppp * 0.07f;
+        const std::string caption = captionOf(p.format);
         if (p.format == AdFormat::Banner) {
             list->AddRectFilled(min, max, networkColor(p.network));
-            centred(p.network + " banner  " + p.unit, text, min, max, IM_COL32_WHITE);
+            centred(p.network + " " + caption + "  " + p.unit, text, min, max, IM_COL32_WHITE);
         } else {
             list->AddRectFilled(min, max, IM_COL32(10, 10, 14, 235));
             const ImVec2 cardMin((min.x * 0.8f + max.x * 0.2f), (min.y * 0.75f + max.y * 0.25f));
             const ImVec2 cardMax((min.x * 0.2f + max.x * 0.8f), (min.y * 0.25f + max.y * 0.75f));
             list->AddRectFilled(cardMin, cardMax, networkColor(p.network), text * 0.4f);
-            centred(p.network + " " + platform::ads::adFormatName(p.format), text * 1.4f, cardMin,
+            centred(p.network + " " + caption, text * 1.4f, cardMin,
                     ImVec2(cardMax.x, (cardMin.y + cardMax.y) / 2), IM_COL32_WHITE);
             centred(p.unit, text * 0.8f, ImVec2(cardMin.x, (cardMin.y + cardMax.y) / 2), cardMax,
                     IM_COL32(255, 255, 255, 200));

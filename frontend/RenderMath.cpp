@@ -88,7 +88,7 @@ Mat4 orthographic(float left, float right, float bottom, float top, float nearCl
 
 Mat4 cameraViewProjection(const engine::Camera& camera, int width, int height) {
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    return perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip) * viewMatrix(camera.transform());
+    return perspective(camera.verticalFieldOfView(aspect), aspect, camera.nearClip, camera.farClip) * viewMatrix(camera.transform());
 }
 
 Vec3 projectToPixels(const Mat4& viewProjection, const Vec3& world, int width, int height) {

@@ -13,6 +13,11 @@
 // and read only by StartScene. levelValue counts presses of Play since the
 // process started or since the last Home, across scene loads.
 //
+// Texts: at start the five labels get their texts from the string tables,
+// every button under this object its caption (id: the button's name in lower
+// case, the scene's label when the tables lack it), and level 1 shows a hint
+// on aiming until the first drag. The level label is drawn over the panels.
+//
 // Level number = the scene's build index (1..maxLevel). Main thread only.
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
@@ -36,6 +41,10 @@ public:
     engine::Ref<engine::UIText> m_LC;
     engine::Ref<engine::UIText> m_LF;
     engine::Ref<engine::UIText> m_tapPlay;
+    // The title screen's About button and the about panel it opens (a
+    // VemuAbout, configured from the build settings when the scene starts).
+    engine::Ref<engine::UIButton> AboutButton;
+    engine::Ref<engine::GameObject> AboutPanel;
     bool gameWin = false;
     bool gameLoose = false;
 
@@ -48,6 +57,8 @@ public:
     void Retry();
     void Next();
     void Home();
+    // Shows the about panel; its own Close hides it again.
+    void About();
 
     // Called by Detector.
     void LevelComplete();
@@ -57,8 +68,11 @@ public:
     int level() const { return m_level; }
 
 private:
+    void localizeTexts();
+    void showAimHint();
     void enablePlayer();
     void setActive(const engine::Ref<engine::GameObject>& object, bool active);
 
     int m_level = 0;
+    engine::Ref<engine::GameObject> m_aimHint;  // level 1 until the first drag
 };

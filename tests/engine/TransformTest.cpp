@@ -90,3 +90,32 @@ TEST_F(EngineTest, CameraConvertsScreenToViewportAndWorld) {
     Vec3 s = cam.worldToScreen(p);
     expectNear(cam.screenToWorld(s), p, "round trip");
 }
+
+// Windows narrower than the camera's fit aspect keep its horizontal field of
+// view (a point's viewport x does not move); wider ones keep the vertical.
+TEST_F(EngineTest, CameraFitsNarrowWindowsByTheirWidth) {
+    auto& cam = world.createObject("Cam").addComponent<engine::Camera>();
+    cam.gameObject().setTag("MainCamera");
+    cam.fieldOfView = 50;
+    cam.fitAspect = 0.9f;
+    cam.transform().setPosition({0, 10, -10});
+    cam.transform().setEulerAngles({45, 0, 0});
+    const Vec3 p{4, 1, 3};
+    auto viewport = [&](int w, int h) {
+        world.screen() = {w, h};
+        const Vec3 s = cam.worldToScreen(p);
+        return cam.screenToViewport({s.x, s.y});
+    };
+    const engine::Vec2 atFit = viewport(900, 1000);
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{900, 2100}, std::pair{600, 1000}}) {
+        const engine::Vec2 v = viewport(w, h);
+        EXPECT_NEAR(v.x, atFit.x, 1e-4f) << w << "x" << h;
+        EXPECT_LT(std::fabs(v.y - 0.5f), std::fabs(atFit.y - 0.5f)) << w << "x" << h << " shows more height";
+        const Vec3 s = cam.worldToScreen(p);
+        expectNear(cam.screenToWorld(s), p, "round trip in a narrow window");
+    }
+    const engine::Vec2 wide = viewport(2520, 1080);
+    EXPECT_NEAR(wide.y, atFit.y, 1e-4f) << "wide windows keep the vertical field of view";
+    EXPECT_FLOAT_EQ(cam.verticalFieldOfView(16.0f / 9.0f), 50.0f);
+    EXPECT_GT(cam.verticalFieldOfView(9.0f / 16.0f), 50.0f);
+}

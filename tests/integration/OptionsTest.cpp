@@ -1,0 +1,67 @@
+// The command line: both value forms, the window size and its preset, and one
+// clear error for every bad argument.
+#include <gtest/gtest.h>
+
+#include "app/Options.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, AppOptions& options, std::string& error) {
+    args.insert(args.begin(), "dominoes");
+    return parseOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(Options, ValuesFollowTheOptionOrAnEqualsSign) {
+    AppOptions a, b;
+    std::string error;
+    ASSERT_TRUE(parse({"--frames", "30", "--lang", "zh", "--window", "900x2100", "--headless"}, a, error)) << error;
+    ASSERT_TRUE(parse({"--frames=30", "--lang=zh", "--window=900x2100", "--headless"}, b, error)) << error;
+    for (const AppOptions* o : {&a, &b}) {
+        EXPECT_EQ(o->frames, 30);
+        EXPECT_EQ(o->language, "zh");
+        EXPECT_EQ(o->windowWidth, 900);
+        EXPECT_EQ(o->windowHeight, 2100);
+    }
+    // Only the first "=" splits: the rest belongs to the value.
+    ASSERT_TRUE(parse({"--data-dir=/tmp/a=b"}, a, error)) << error;
+    EXPECT_EQ(a.dataDir, "/tmp/a=b");
+}
+
+TEST(Options, WindowSizeDefaultsToLandscapeAndPortraitIsAPhone) {
+    AppOptions options;
+    std::string error;
+    ASSERT_TRUE(parse({}, options, error));
+    EXPECT_EQ(options.windowWidth, 1280);
+    EXPECT_EQ(options.windowHeight, 720);
+    ASSERT_TRUE(parse({"--portrait"}, options, error));
+    EXPECT_EQ(options.windowWidth, 540);
+    EXPECT_EQ(options.windowHeight, 960);
+    // The last size given wins.
+    ASSERT_TRUE(parse({"--portrait", "--window", "1920x1080"}, options, error));
+    EXPECT_EQ(options.windowWidth, 1920);
+    EXPECT_EQ(options.windowHeight, 1080);
+}
+
+TEST(Options, BadArgumentsAreOneLine) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--window", "540"},        {"--window", "0x960"},     {"--window", "540x960x2"}, {"--window", "-540x960"},
+        {"--window", "99999x960"},  {"--window=x"},           {"--window"},              {"--window="},
+        {"--frames="},              {"--frames=-1"},          {"--headless=yes"},        {"--portrait=1"},
+        {"--no-such=1"},            {"--lang=fr"},            {"--help=me"},
+    };
+    for (const auto& args : bad) {
+        AppOptions options;
+        std::string error;
+        EXPECT_FALSE(parse(args, options, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(Options, HelpShowsTheWindowOptions) {
+    const std::string help = usageText();
+    EXPECT_NE(help.find("--window WxH"), std::string::npos);
+    EXPECT_NE(help.find("--portrait"), std::string::npos);
+}
+
+}  // namespace

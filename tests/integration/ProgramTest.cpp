@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,37 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
     std::getline(urls, url);
     EXPECT_EQ(url, "https://dravix.example/privacy");
     EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
+}
+
+// Every example line of docs/events.md (its ```json blocks) is a line that
+// examples/lose-level-3.jsonl writes on a fresh data folder, `frame` aside.
+TEST_F(Program, TheEventExamplesInTheDocsAreLinesARunWrites) {
+    const auto events = dir / "events.jsonl";
+    const ProgramRun run = dominoes("--headless --script '" + std::string(DOM_SOURCE_DIR) +
+                                    "/examples/lose-level-3.jsonl' --events-out '" + events.string() + "' " + data());
+    ASSERT_EQ(run.status, 0);
+    auto withoutFrame = [](const std::string& line) {
+        nlohmann::ordered_json e = nlohmann::ordered_json::parse(line, nullptr, false);
+        if (e.is_object()) e.erase("frame");
+        return e.dump();
+    };
+    std::set<std::string> written;
+    std::ifstream in(events);
+    for (std::string line; std::getline(in, line);) written.insert(withoutFrame(line));
+
+    std::ifstream doc(std::string(DOM_SOURCE_DIR) + "/docs/events.md");
+    int examples = 0;
+    bool inside = false;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.rfind("```", 0) == 0) {
+            inside = !inside && line == "```json";
+            continue;
+        }
+        if (!inside || line.empty()) continue;
+        ++examples;
+        EXPECT_TRUE(written.count(withoutFrame(line))) << "docs/events.md: no such line in the run: " << line;
+    }
+    EXPECT_GE(examples, 10);
 }
 
 // The README's option list is the block under "## Command-line options".

@@ -294,15 +294,16 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
 }
 
 // The window, sound and GL libraries live in the window module: a headless
-// run (and --help) never loads them, and a window without the module says
-// why in one line and touches no data.
+// run (and --help) never loads them, nor libcurl before a request, and a
+// window without the module says why in one line and touches no data.
 TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     for (const std::string& args : {"--headless --frames 1 " + data(), std::string("--help")}) {
         const ProgramRun run = dominoes(args, true, "LD_DEBUG=libs");
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_NE(run.out.find("calling init"), std::string::npos) << "no loader trace for " << args;
+        // libcurl (and the TLS libraries under it) waits for the first request.
         for (const char* library : {"libSDL2", "libOpenGL", "libGL", "libimgui", "libasound", "libpulse", "libX11",
-                                    "libwayland", "dominoes-window"})
+                                    "libwayland", "dominoes-window", "libcurl", "libgnutls"})
             EXPECT_EQ(run.out.find(library), std::string::npos) << library << " loaded by " << args;
     }
 

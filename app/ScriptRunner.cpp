@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +8,19 @@
 #include "platform/Json.h"
 
 namespace {
+
+// Script points are read on a grid of 1/4096 of the view: v * width is then
+// exact for every window up to 4096 pixels across, and so is the division
+// back to viewport units, so a script turns the ball by the very same angle
+// in every window shape and headless (a plain v * width can come back one
+// bit off, and the physics makes that a different frame).
+constexpr float kScriptGrid = 4096.0f;
+
+engine::Vec2 scriptPixels(const engine::Screen& screen, engine::Vec2 viewport) {
+    const float x = std::round(viewport.x * kScriptGrid) / kScriptGrid;
+    const float y = std::round(viewport.y * kScriptGrid) / kScriptGrid;
+    return {x * static_cast<float>(screen.width), y * static_cast<float>(screen.height)};
+}
 
 struct Rect {
     engine::Vec2 min{0, 0};
@@ -107,8 +121,7 @@ void Script::apply(const nlohmann::json& command, engine::World& world) {
         return;
     }
     const engine::Vec2 v{command["x"].get<float>(), command["y"].get<float>()};
-    const engine::Vec2 pixels{v.x * static_cast<float>(world.screen().width),
-                              v.y * static_cast<float>(world.screen().height)};
+    const engine::Vec2 pixels = scriptPixels(world.screen(), v);
     const auto& kind = command["pointer"];
     if (kind == "down") {
         engine::GameObject* button = input.rawPressed() ? nullptr : buttonAt(world, v);

@@ -75,6 +75,8 @@ public:
     // Hierarchy; children stay in the order they were added.
     Transform* parent() const { return m_parent; }
     void setParent(Transform* parent, bool worldPositionStays = true);
+    // Moves this transform behind its siblings (UI: drawn on top of them).
+    void setAsLastSibling();
     int childCount() const { return static_cast<int>(m_children.size()); }
     Transform& child(int index) const { return *m_children.at(static_cast<size_t>(index)); }
     const std::vector<Transform*>& children() const { return m_children; }

@@ -47,6 +47,8 @@ public:
 
     // Between ImGui::NewFrame() and ImGui::Render(), over everything else.
     void draw(ImFont* font, int width, int height, float pixelsPerPoint) const;
+    // The caption after the ad's network name, from the string tables.
+    static std::string captionOf(platform::ads::AdFormat format);
 
 private:
     struct Entry {

@@ -53,6 +53,7 @@ struct DominoSetup {
         auto& body = object.addComponent<engine::Rigidbody>();
         body.mass = kMass;
         body.angularDrag = kAngularDrag;
+        body.canSettle = true;  // a fallen line costs nothing
     }
     // The ball: a sphere with swept collision, so that no speed a level
     // uses lets it pass through a domino.

@@ -76,6 +76,15 @@ TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
     EXPECT_EQ(next[1], "1 won, 0 lost");
 }
 
+// The stored solutions win on a screen laid out as a phone held upright too.
+TEST_F(Program, AutoplayWinsAllLevelsInAPortraitScreen) {
+    const ProgramRun run = dominoes("--headless --portrait --autoplay 53 " + data());
+    const auto lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "53 won, 0 lost") << run.out;
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
     const auto script = dir / "play.jsonl";
     std::ofstream(script) << "# level 1 faces its line: a tap is a shot\n"

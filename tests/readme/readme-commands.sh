@@ -78,7 +78,7 @@ run_command() {
       rm -f out.png
       if [[ "$cmd" == xvfb-run* ]] && ! command -v xvfb-run >/dev/null; then echo "no xvfb-run: skipped"; return; fi
       run "$cmd" && { [[ -s out.png ]] || fail "$cmd wrote no out.png"; } ;;
-    "./play --lang zh")
+    "./play --lang zh" | "./play --portrait")
       run "$cmd" ;;
     "ls ~/.local/share/dominoes/")
       # The earlier ./play won every level on the default data folder: the

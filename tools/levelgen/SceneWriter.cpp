@@ -155,7 +155,8 @@ Json dominoObject(const std::string& name, const Domino& d, float eulerYaw) {
         {{"type", "Rigidbody"},
          {"mass", DominoSetup::kMass},
          {"angularDrag", DominoSetup::kAngularDrag},
-         {"canSleep", false}},
+         {"canSleep", false},
+         {"canSettle", true}},
         {{"type", "MeshRenderer"}, {"mesh", "Cube"}, {"color", color({0.96f, 0.95f, 0.9f, 1})}},
     });
     return o;

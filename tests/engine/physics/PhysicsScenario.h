@@ -86,14 +86,15 @@ private:
 };
 
 class PhysicsScenario : public ::testing::Test {
-protected:
-    PhysicsScenario() : services(quietServices()), physics(Physics::install(world)) {}
-
+public:
     static std::unique_ptr<platform::ServiceSet> quietServices() {
         auto set = std::make_unique<platform::ServiceSet>();
         set->log = std::make_unique<platform::Log>();
         return set;
     }
+
+protected:
+    PhysicsScenario() : services(quietServices()), physics(Physics::install(world)) {}
 
     void simulate(double seconds, float frame = 1.0f / 60.0f) {
         int frames = int(seconds / frame + 0.5);

@@ -42,12 +42,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Runs `$1` in bash from the copy's root; its stdout and stderr land in
 # $work/out and $work/err. Nonzero status is a failure.
 run() {
-  echo "\$ $1"
+  local start=$SECONDS
   if ! timeout 300 bash -c "$1" >"$work/out" 2>"$work/err"; then
+    echo "\$ $1"
     fail "$1"
     tail -n 20 "$work/err"
     return 1
   fi
+  echo "\$ $1   ($((SECONDS - start)) s)"
 }
 last_line() { tail -n 1 "$work/out"; }
 has() { grep -q -- "$2" "$1" || fail "$1 lacks $2"; }
@@ -112,8 +114,11 @@ run_command() {
       run "$cmd -- -n" ;;
     "cmake --build build/normal --target benchmarks")
       run "$cmd" ;;
+    "./build/normal/bench/physics/"*)
+      # Shortened: the smallest chain only, once (all sizes take minutes).
+      run "$cmd --benchmark_min_time=0.001 --benchmark_repetitions=1 --benchmark_filter=/40\$" ;;
     "./build/normal/bench/"*)
-      # Shortened: each benchmark once, briefly (the full runs take a minute).
+      # Shortened: each benchmark once, briefly.
       run "$cmd --benchmark_min_time=0.001 --benchmark_repetitions=1" ;;
     "bench/init/callgrind.sh build/normal")
       if command -v valgrind >/dev/null; then run "$cmd" && has "$work/out" "instructions: [0-9]"; fi ;;

@@ -42,8 +42,11 @@ size_t MainThreadQueue::pending() const {
 }
 
 MainThreadQueue& MainThreadQueue::global() {
-    static MainThreadQueue queue;
-    return queue;
+    // Never destroyed: the ad networks' callback threads finish their last
+    // work while the process's statics are being destroyed at exit, and that
+    // work posts here.
+    static MainThreadQueue* queue = new MainThreadQueue;
+    return *queue;
 }
 
 }  // namespace engine

@@ -17,16 +17,28 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/ads/AdNetworks.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/Web.h"
+#endif
 
 namespace {
 
-// Headless output: stdout belongs to the program's own results (the
-// autoplayer's lines), so every log line goes to stderr.
-class AllToStderrSink : public platform::LogSink {
+// The terminal: stdout belongs to the program's own results (the
+// autoplayer's lines), so log lines go to stderr as "[channel] line". Quiet
+// (the default): warnings, errors and the game's own ordinary lines; the
+// SDK's ordinary lines ("VEMUMSG ...", configuration dumps included) go to
+// the log file only. Verbose: every line.
+class TerminalLogSink : public platform::LogSink {
 public:
+    explicit TerminalLogSink(bool verbose) : m_verbose(verbose) {}
     void write(platform::LogChannel channel, const std::string& line) override {
+        if (!m_verbose && channel == platform::LogChannel::Ordinary && line.rfind(kSdkLinePrefix, 0) == 0) return;
         std::fprintf(stderr, "[%s] %s\n", platform::channelName(channel), line.c_str());
     }
+
+private:
+    static constexpr const char* kSdkLinePrefix = "VEMUMSG ";
+    bool m_verbose;
 };
 
 }  // namespace
@@ -72,16 +84,32 @@ bool Runner::start(std::string& error, int firstScene) {
     const std::string dataDir = m_settings.dataDir.empty() ? platform::defaultDataDir() : m_settings.dataDir;
     auto set = std::make_unique<platform::ServiceSet>();
     set->log = std::make_unique<platform::Log>();
-    if (m_settings.logToStderr) set->log->addSink(std::make_shared<AllToStderrSink>());
+    if (m_settings.logToStderr) set->log->addSink(std::make_shared<TerminalLogSink>(m_settings.verbose));
     set->files = std::make_unique<platform::DesktopFiles>(m_settings.assetsDir, dataDir);
+#ifdef __EMSCRIPTEN__
+    // The browser: the page's storage, fetch and the page's native hook.
+    if (m_settings.memoryPreferences)
+        set->prefs = std::make_unique<platform::MemoryPreferences>();
+    else
+        set->prefs = platform::openWebPreferences(*set->log);
+    set->device = std::make_unique<platform::WebDevice>(m_settings.language);
+    set->http = platform::makeFetchHttpClient();
+    set->native = platform::makeWebNativeBridge();
+#else
     if (m_settings.memoryPreferences) {
         set->prefs = std::make_unique<platform::MemoryPreferences>();
     } else {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
+        set->log->addSink(std::make_shared<platform::FileLogSink>(dataDir + "/" + kLogFileName, kDataFileMaxBytes));
         set->prefs = platform::openSqlitePreferences(dataDir + "/prefs.sqlite", *set->log);
     }
     set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);
+    if (!m_settings.memoryPreferences) {
+        set->http = platform::makeCurlHttpClient();
+        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl", kDataFileMaxBytes);
+    }
+#endif
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
         m_clock = clock.get();
@@ -90,10 +118,6 @@ bool Runner::start(std::string& error, int firstScene) {
         set->clock = std::make_unique<platform::SystemClock>();
     }
     set->random = std::make_unique<platform::StdRandom>();
-    if (!m_settings.memoryPreferences) {
-        set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
-    }
     if (!m_settings.eventsOut.empty()) {
         errno = 0;
         auto events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);

@@ -1,12 +1,28 @@
 #include "app/ScriptRunner.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/UI.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 
 namespace {
+
+// Script points are read on a grid of 1/4096 of the view: v * width is then
+// exact for every window up to 4096 pixels across, and so is the division
+// back to viewport units, so a script turns the ball by the very same angle
+// in every window shape and headless (a plain v * width can come back one
+// bit off, and the physics makes that a different frame).
+constexpr float kScriptGrid = 4096.0f;
+
+engine::Vec2 scriptPixels(const engine::Screen& screen, engine::Vec2 viewport) {
+    const float x = std::round(viewport.x * kScriptGrid) / kScriptGrid;
+    const float y = std::round(viewport.y * kScriptGrid) / kScriptGrid;
+    return {x * static_cast<float>(screen.width), y * static_cast<float>(screen.height)};
+}
 
 struct Rect {
     engine::Vec2 min{0, 0};
@@ -35,8 +51,12 @@ std::string checkCommand(const nlohmann::json& command) {
     if (command.contains("click")) return command["click"].is_string() ? "" : "\"click\" needs a button name";
     if (command.contains("key")) return command["key"] == "back" ? "" : "the only key is \"back\"";
     if (command.contains("pointer")) {
-        if (!command.contains("x") || !command.contains("y") || !command["x"].is_number() || !command["y"].is_number())
-            return "\"pointer\" needs numbers \"x\" and \"y\"";
+        // Viewport units: anything far outside 0..1 is no position (and would
+        // not convert to a float).
+        auto position = [&](const char* key) {
+            return command.contains(key) && command[key].is_number() && std::abs(command[key].get<double>()) <= 1e6;
+        };
+        if (!position("x") || !position("y")) return "\"pointer\" needs numbers \"x\" and \"y\"";
         const auto& kind = command["pointer"];
         if (kind != "down" && kind != "move" && kind != "up") return "\"pointer\" is \"down\", \"move\" or \"up\"";
         return {};
@@ -107,8 +127,7 @@ void Script::apply(const nlohmann::json& command, engine::World& world) {
         return;
     }
     const engine::Vec2 v{command["x"].get<float>(), command["y"].get<float>()};
-    const engine::Vec2 pixels{v.x * static_cast<float>(world.screen().width),
-                              v.y * static_cast<float>(world.screen().height)};
+    const engine::Vec2 pixels = scriptPixels(world.screen(), v);
     const auto& kind = command["pointer"];
     if (kind == "down") {
         engine::GameObject* button = input.rawPressed() ? nullptr : buttonAt(world, v);
@@ -143,6 +162,11 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the script " + path;
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > platform::Files::kMaxTextBytes) {
+        error = "the script " + path + " is larger than " + std::to_string(platform::Files::kMaxTextBytes) + " bytes";
         return std::nullopt;
     }
     std::stringstream text;

@@ -3,7 +3,9 @@
 //   {"wait": frames}                       runs that many frames
 //   {"click": "ButtonObjectName"}          clicks the active button so named
 //   {"pointer": "down"|"move"|"up", "x": vx, "y": vy}
-//                                          the primary pointer, viewport 0..1, y up
+//                                          the primary pointer, viewport 0..1, y up,
+//                                          read on a 1/4096 grid (the same turn at
+//                                          every window size up to 4096 pixels)
 //   {"key": "back"}                        the back key
 // Every command but "wait" takes effect in one frame of its own. A press that
 // begins on an active button belongs to the button (gameplay never sees it)

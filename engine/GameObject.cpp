@@ -111,6 +111,15 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     m_owner.world().hierarchyChanged(m_owner);
 }
 
+void Transform::setAsLastSibling() {
+    if (!m_parent || m_parent->m_children.back() == this) return;
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    siblings.push_back(this);
+    m_version = nextVersion();
+    m_owner.world().hierarchyChanged(m_owner);
+}
+
 void Transform::detachFromParent() {
     if (!m_parent) return;
     auto& siblings = m_parent->m_children;
@@ -175,6 +184,7 @@ void GameObject::setActive(bool active) {
 void GameObject::adoptComponent(std::shared_ptr<Component> component, bool attachNow) {
     component->m_gameObject = this;
     m_components.push_back(component);
+    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) m_world.trackBehaviour(*behaviour);
     if (attachNow) m_world.attachComponent(*component);
 }
 

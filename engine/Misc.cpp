@@ -41,10 +41,9 @@ size_t MainThreadQueue::pending() const {
     return m_work.size();
 }
 
+// Never destroyed: a network's callback thread may still post while the
+// process exits, after every static destructor of ours has run.
 MainThreadQueue& MainThreadQueue::global() {
-    // Never destroyed: the ad networks' callback threads finish their last
-    // work while the process's statics are being destroyed at exit, and that
-    // work posts here.
     static MainThreadQueue* queue = new MainThreadQueue;
     return *queue;
 }

@@ -35,7 +35,7 @@ enum class TextAlign { Left, Center, Right };
 class UIText : public Component {
 public:
     std::string text;
-    float fontSize = 0.05f;  // fraction of the screen height
+    float fontSize = 0.05f;  // fraction of the screen's shorter side
     Color color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
 };

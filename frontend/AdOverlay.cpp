@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+#include "sdk/VEMULocalization.h"
+
 namespace frontend {
 
 namespace {
@@ -52,6 +54,37 @@ bool AdOverlay::coversScreen() const {
     for (const AdPresentation& p : onScreen())
         if (p.format != AdFormat::Banner) return true;
     return false;
+}
+
+std::vector<std::pair<engine::Vec2, engine::Vec2>> AdOverlay::closeButtons(int width, int height) const {
+    std::vector<std::pair<engine::Vec2, engine::Vec2>> out;
+    for (const AdPresentation& p : onScreen()) {
+        const Layout l = layoutOf(p, width, height);
+        out.emplace_back(l.closeLo, l.closeHi);
+    }
+    return out;
+}
+
+namespace {
+
+// The caption of `id` in the selected language, or `english` when the string
+// tables lack the id (after the lookup's own error line). The ids are the
+// game's ("localizations/string": adbanner, adinterstitial, adrewarded).
+std::string localized(const std::string& id, const char* english) {
+    std::string found = VEMULocalization::getString(id);
+    const auto& table = VEMULocalization::m_stringData;
+    return table && table->count(id) ? found : english;
+}
+
+}  // namespace
+
+std::string AdOverlay::captionOf(AdFormat format) {
+    switch (format) {
+        case AdFormat::Banner: return localized("adbanner", "Banner ad");
+        case AdFormat::Interstitial: return localized("adinterstitial", "Interstitial ad");
+        case AdFormat::Rewarded: return localized("adrewarded", "Rewarded video");
+    }
+    return platform::ads::adFormatName(format);
 }
 
 AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) {
@@ -136,8 +169,14 @@ void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) 
         min = ImVec2(lo.x / ppp, (h - hi.y) / ppp);
         max = ImVec2(hi.x / ppp, (h - lo.y) / ppp);
     };
+    // Centred in the box, made smaller when it would not fit across it.
     auto centred = [&](const std::string& text, float size, ImVec2 min, ImVec2 max, ImU32 color) {
-        const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+        ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+        const float room = (max.x - min.x) * 0.92f;
+        if (extent.x > room && extent.x > 0) {
+            size *= room / extent.x;
+            extent = font->CalcTextSizeA(size, 1e9f, 0, text.c_str());
+        }
         list->AddText(font, size, ImVec2((min.x + max.x - extent.x) / 2, (min.y + max.y - extent.y) / 2), color,
                       text.c_str());
     };
@@ -146,16 +185,19 @@ void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) 
         ImVec2 min, max, cmin, cmax;
         toIm(l.lo, l.hi, min, max);
         toIm(l.closeLo, l.closeHi, cmin, cmax);
-        const float text = (max.y - min.y) * (p.format == AdFormat::Banner ? 0.4f : 0.07f);
+        // Full-screen captions follow the shorter side (a phone upright, a wide monitor).
+        const float text = p.format == AdFormat::Banner ? (max.y - min.y) * 0.4f
+                                                        : static_cast<float>(std::min(width, height)) / ppp * 0.07f;
+        const std::string caption = captionOf(p.format);
         if (p.format == AdFormat::Banner) {
             list->AddRectFilled(min, max, networkColor(p.network));
-            centred(p.network + " banner  " + p.unit, text, min, max, IM_COL32_WHITE);
+            centred(p.network + " " + caption + "  " + p.unit, text, min, max, IM_COL32_WHITE);
         } else {
             list->AddRectFilled(min, max, IM_COL32(10, 10, 14, 235));
             const ImVec2 cardMin((min.x * 0.8f + max.x * 0.2f), (min.y * 0.75f + max.y * 0.25f));
             const ImVec2 cardMax((min.x * 0.2f + max.x * 0.8f), (min.y * 0.25f + max.y * 0.75f));
             list->AddRectFilled(cardMin, cardMax, networkColor(p.network), text * 0.4f);
-            centred(p.network + " " + platform::ads::adFormatName(p.format), text * 1.4f, cardMin,
+            centred(p.network + " " + caption, text * 1.4f, cardMin,
                     ImVec2(cardMax.x, (cardMin.y + cardMax.y) / 2), IM_COL32_WHITE);
             centred(p.unit, text * 0.8f, ImVec2(cardMin.x, (cardMin.y + cardMax.y) / 2), cardMax,
                     IM_COL32(255, 255, 255, 200));

@@ -7,9 +7,11 @@
 #include "engine/World.h"
 #include "game/AudiSource.h"
 #include "game/GameLog.h"
+#include "game/GameTexts.h"
 #include "game/InputControls.h"
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 #include "sdk/VEMUManager.h"
@@ -27,6 +29,13 @@
 
 engine::Ref<GameUI> GameUI::instance;
 int GameUI::levelValue = 0;
+
+namespace {
+[[maybe_unused]] const bool kReset = platform::ProcessState::add("GameUI", platform::ProcessState::kState, [] {
+    GameUI::instance = nullptr;
+    GameUI::levelValue = 0;
+});
+}  // namespace
 
 namespace {
 void labelOf(engine::UIButton* button, const std::string& id) {
@@ -88,12 +97,54 @@ void GameUI::start() {
     if (engine::UIText* t = m_LC.get()) t->text = VEMULocalization::getString("levelcomp");
     if (engine::UIText* t = m_LF.get()) t->text = VEMULocalization::getString("opps");
     if (engine::UIText* t = m_tapPlay.get()) t->text = VEMULocalization::getString("taptoplay");
+    localizeTexts();
+    if (m_level == 1) showAimHint();
     labelOf(AboutButton.get(), "about");
     if (engine::GameObject* panel = AboutPanel.get()) configureAbout(*panel);
     VEMUManager::levelStart(engine::Ref<engine::GameObject>(&gameObject()), n, m_level, std::string("0"));
 }
 
+void GameUI::localizeTexts() {
+    std::vector<engine::Transform*> pending{&transform()};
+    while (!pending.empty()) {
+        engine::Transform* t = pending.back();
+        pending.pop_back();
+        for (engine::Transform* child : t->children()) pending.push_back(child);
+        engine::GameObject& object = t->gameObject();
+        engine::UIButton* button = object.getComponent<engine::UIButton>();
+        if (!button) continue;
+        const std::string id = gametext::buttonTextId(object.name());
+        if (engine::UIText* own = object.getComponent<engine::UIText>()) own->text = gametext::text(id, own->text);
+        else button->label = gametext::text(id, button->label);
+    }
+    // The level label reads over the translucent panels, not under them.
+    if (engine::UIText* t = levelNumber.get()) t->transform().setAsLastSibling();
+}
+
+// A dark strip along the bottom with one line on how to aim, inside the
+// in-game panel so it shows only while playing.
+void GameUI::showAimHint() {
+    engine::GameObject* panel = InGamePanel.get();
+    if (!panel) return;
+    engine::GameObject& hint = world().createObject("AimHint", &panel->transform());
+    auto& rect = hint.addComponent<engine::UIRect>();
+    rect.anchorMin = {0.04f, 0.035f};
+    rect.anchorMax = {0.96f, 0.115f};
+    hint.addComponent<engine::UIPanel>().color = {0, 0, 0, 0.5f};
+    engine::GameObject& line = world().createObject("AimHintText", &hint.transform());
+    line.addComponent<engine::UIRect>();
+    auto& text = line.addComponent<engine::UIText>();
+    text.text = gametext::text(gametext::kAimHint, "Drag to aim, release to shoot");
+    text.fontSize = 0.042f;
+    m_aimHint = engine::Ref<engine::GameObject>(&hint);
+}
+
 void GameUI::update() {
+    if (engine::GameObject* hint = m_aimHint.get()) {
+        const engine::GameObject* ball = player.get();
+        const PlayerControl* control = ball ? ball->getComponent<PlayerControl>() : nullptr;
+        if (control && control->isClicking) world().destroy(*hint);
+    }
     if (!world().input().backKeyDown()) return;
     engine::GameObject* title = TitlePanel.get();
     if (title && title->activeSelf()) platform::Services::device().quit();

@@ -13,6 +13,11 @@
 // and read only by StartScene. levelValue counts presses of Play since the
 // process started or since the last Home, across scene loads.
 //
+// Texts: at start the five labels get their texts from the string tables,
+// every button under this object its caption (id: the button's name in lower
+// case, the scene's label when the tables lack it), and level 1 shows a hint
+// on aiming until the first drag. The level label is drawn over the panels.
+//
 // Level number = the scene's build index (1..maxLevel). Main thread only.
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
@@ -63,8 +68,11 @@ public:
     int level() const { return m_level; }
 
 private:
+    void localizeTexts();
+    void showAimHint();
     void enablePlayer();
     void setActive(const engine::Ref<engine::GameObject>& object, bool active);
 
     int m_level = 0;
+    engine::Ref<engine::GameObject> m_aimHint;  // level 1 until the first drag
 };

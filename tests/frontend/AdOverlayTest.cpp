@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "frontend/AdOverlay.h"
+#include "platform/Device.h"
+#include "platform/Files.h"
+#include "platform/ProcessState.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -21,6 +25,28 @@ public:
 constexpr int kW = 1280, kH = 720;
 const engine::Vec2 kCloseCorner{kW - 60, kH - 60};  // inside the full-screen close button
 const engine::Vec2 kMiddle{640, 360};
+
+// The captions under each ad's network name come from the game's string
+// table, in the device's language.
+TEST(AdOverlayTest, CaptionsAreTheTablesTextsInTheDevicesLanguage) {
+    for (const auto& [language, rewarded] : {std::pair{"en", "Rewarded video"}, std::pair{"zh", "激励视频"}}) {
+        auto set = std::make_unique<platform::ServiceSet>();
+        set->log = std::make_unique<platform::Log>();
+        set->files = std::make_unique<platform::DesktopFiles>(std::string(DOM_SOURCE_DIR) + "/assets",
+                                                              ::testing::TempDir());
+        set->device = std::make_unique<platform::DesktopDevice>(language);
+        platform::ScopedServices services(std::move(set));
+        platform::ProcessState::resetAll();
+        EXPECT_EQ(frontend::AdOverlay::captionOf(AdFormat::Rewarded), rewarded);
+        for (AdFormat format : {AdFormat::Banner, AdFormat::Interstitial}) {
+            const std::string caption = frontend::AdOverlay::captionOf(format);
+            EXPECT_NE(caption, platform::ads::adFormatName(format)) << language;
+            EXPECT_EQ(caption.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos, language == std::string("zh"))
+                << language << ": " << caption;
+        }
+    }
+    platform::ProcessState::resetAll();
+}
 
 TEST(AdOverlayTest, AFullScreenAdTakesEveryPressAndClosesFromItsButton) {
     auto client = std::make_shared<Client>();

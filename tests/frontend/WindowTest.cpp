@@ -100,7 +100,7 @@ public:
         if (m_pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -150,7 +150,8 @@ protected:
 
     // Runs the program in a window and loads its picture; fails the test
     // (with the program's output) when it cannot.
-    Image screenshot(const std::string& name, const std::string& script, long frames, const std::string& extra = "") {
+    Image screenshot(const std::string& name, const std::string& script, long frames, const std::string& extra = "",
+                     int width = kWidth, int height = kHeight) {
         Image image;
 #ifdef DOM_DOMINOES
         const fs::path png = dir / (name + ".png");
@@ -160,7 +161,8 @@ protected:
         std::string command = "DISPLAY=" + display.display() + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
                               DOM_DOMINOES +
                               " --assets " + assets.dir + " --data-dir " + (dir / (name + "-data")).string() +
-                              " --lang en --frames " + std::to_string(frames) + " --screenshot " + png.string();
+                              " --lang en --frames " + std::to_string(frames) + " --screenshot " + png.string() +
+                              " --window=" + std::to_string(width) + "x" + std::to_string(height);
         if (!script.empty()) {
             const fs::path file = dir / (name + ".script");
             std::ofstream(file) << script;
@@ -172,10 +174,10 @@ protected:
         log << std::ifstream(output).rdbuf();
         EXPECT_EQ(status, 0) << command << "\n" << log.str();
         EXPECT_TRUE(image.load(png.string())) << "no picture at " << png << "\n" << log.str();
-        EXPECT_EQ(image.width, kWidth);
-        EXPECT_EQ(image.height, kHeight);
+        EXPECT_EQ(image.width, width);
+        EXPECT_EQ(image.height, height);
 #else
-        (void)name, (void)script, (void)frames, (void)extra;
+        (void)name, (void)script, (void)frames, (void)extra, (void)width, (void)height;
 #endif
         return image;
     }
@@ -214,6 +216,26 @@ void rectOf(const engine::GameObject& object, engine::Vec2& lo, engine::Vec2& hi
             hi = {lo.x + r->anchorMax.x * size.x, lo.y + r->anchorMax.y * size.y};
             lo = {lo.x + r->anchorMin.x * size.x, lo.y + r->anchorMin.y * size.y};
         }
+}
+
+// The events of a run's events file that the game decides. Log lines and
+// native calls also carry the order in which the ad networks' own threads
+// answered, which no run controls.
+std::vector<std::string> gameEvents(const fs::path& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"kind\":\"log\"") == std::string::npos &&
+            line.find("\"kind\":\"native\"") == std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+bool wonIn(const std::vector<std::string>& events) {
+    for (const std::string& line : events)
+        if (line.find("\"kind\":\"outcome\"") != std::string::npos && line.find("\"won\"") != std::string::npos)
+            return true;
+    return false;
 }
 
 // The name of the active button whose click runs GameUI.Play, from the scene data.
@@ -387,23 +409,46 @@ TEST_F(WindowTest, AScriptedLevelEndsAlikeWithAndWithoutTheWindow) {
                                 " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    // Log lines and native calls also carry the order in which the ad
-    // networks' own threads answered, which no run controls.
-    auto gameEvents = [](const fs::path& path) {
-        std::vector<std::string> out;
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\"kind\":\"log\"") == std::string::npos &&
-                line.find("\"kind\":\"native\"") == std::string::npos)
-                out.push_back(line);
-        return out;
-    };
     const auto withWindow = gameEvents(windowed), without = gameEvents(plain);
     EXPECT_EQ(withWindow, without);
-    bool won = false;
-    for (const std::string& line : without) won |= line.find("\"kind\":\"outcome\"") != std::string::npos &&
-                                                   line.find("\"won\"") != std::string::npos;
-    EXPECT_TRUE(won) << "the scripted solution did not win level 1";
+    EXPECT_TRUE(wonIn(without)) << "the scripted solution did not win level 1";
+}
+
+// The window's shape changes only the picture: level 11 (a mirror bounce)
+// played by a script ends with the same events in a window held upright, a
+// landscape window and without a window.
+TEST_F(WindowTest, AMirrorLevelEndsAlikeInPortraitLandscapeAndHeadless) {
+    if (!assets.real) GTEST_SKIP() << "needs the game's scenes";
+    // Level 11 stored as the next level: the first ten won headless.
+    const fs::path seed = dir / "seed";
+    const std::string autoplay = std::string("ASAN_OPTIONS=detect_leaks=0 ") + DOM_DOMINOES + " --headless --assets " +
+                                 assets.dir + " --data-dir " + seed.string() + " --autoplay 10 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(autoplay.c_str()), 0) << autoplay;
+    std::ifstream fixture(std::string(DOM_SOURCE_DIR) + "/tests/frontend/fixtures/win-level11.script");
+    std::stringstream script;
+    script << fixture.rdbuf();
+    for (const char* run : {"portrait", "landscape", "headless"}) fs::copy(seed, dir / (std::string(run) + "-data"));
+
+    const fs::path portrait = dir / "portrait.jsonl", landscape = dir / "landscape.jsonl", plain = dir / "plain.jsonl";
+    screenshot("portrait", script.str(), 1000, " --events-out " + portrait.string(), 540, 960);
+    screenshot("landscape", script.str(), 1000, " --events-out " + landscape.string());
+    ASSERT_FALSE(HasFailure());
+    const fs::path file = dir / "headless.script";
+    std::ofstream(file) << script.str();
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + DOM_DOMINOES + " --headless --assets " +
+                                assets.dir + " --data-dir " + (dir / "headless-data").string() +
+                                " --lang en --script " + file.string() + " --events-out " + plain.string() +
+                                " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const auto upright = gameEvents(portrait), wide = gameEvents(landscape), without = gameEvents(plain);
+    EXPECT_EQ(upright, without);
+    EXPECT_EQ(wide, without);
+    EXPECT_TRUE(wonIn(without)) << "the scripted aim did not win level 11";
+    bool level11 = false;
+    for (const std::string& line : without)
+        level11 |= line.find("\"kind\":\"scene\"") != std::string::npos && line.find("\"buildIndex\":11") != std::string::npos;
+    EXPECT_TRUE(level11) << "the run did not open level 11";
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ const char* kFlowScene = R"({"name": "flow", "objects": [
    "children": [
     {"name": "InGamePanel", "active": false, "components": [{"type": "UIPanel"}]},
     {"name": "TitlePanel", "components": [{"type": "UIPanel"}], "children": [
-      {"name": "Play", "components": [{"type": "UIButton", "onClick": [
+      {"name": "Shop", "components": [{"type": "UIButton", "label": "Shop!"}]},
+      {"name": "Play", "components": [{"type": "UIButton", "label": "Go", "onClick": [
         {"target": {"ref": "GameUI"}, "component": "GameUI", "method": "Play"}]}]}]},
     {"name": "LevelCompletePanel", "active": false, "components": [{"type": "UIPanel"}], "children": [
       {"name": "Next", "components": [{"type": "UIButton", "onClick": [
@@ -141,6 +142,16 @@ INSTANTIATE_TEST_SUITE_P(Levels, StoredLevel,
                                  if (ch == ' ') ch = '_';
                              return n;
                          });
+
+// A button's caption is the table's text for its name in lower case; a
+// button whose id the tables lack keeps the scene's caption, after one error
+// line.
+TEST_F(Flow, ButtonCaptionsComeFromTheTablesOrStayAsTheSceneHasThem) {
+    open(1);
+    EXPECT_EQ(game.world().find("Play")->getComponent<engine::UIButton>()->label, "Play");
+    EXPECT_EQ(game.world().find("Shop")->getComponent<engine::UIButton>()->label, "Shop!");
+    EXPECT_EQ(game.countLines("VEMUMSG VEMULocalization adver can not find this id shop"), 1);
+}
 
 TEST_F(Flow, PlayShowsTheGameAndSwitchesThePlayerOn) {
     launch();

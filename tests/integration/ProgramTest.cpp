@@ -2,10 +2,12 @@
 // folder, a scripted scenario with its events file, and the command line.
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,6 +75,15 @@ TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
     ASSERT_EQ(next.size(), 2u) << again.out;
     EXPECT_EQ(next[0].rfind("level 53: won in ", 0), 0u) << next[0];
     EXPECT_EQ(next[1], "1 won, 0 lost");
+}
+
+// The stored solutions win on a screen laid out as a phone held upright too.
+TEST_F(Program, AutoplayWinsAllLevelsInAPortraitScreen) {
+    const ProgramRun run = dominoes("--headless --portrait --autoplay 53 " + data());
+    const auto lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "53 won, 0 lost") << run.out;
+    EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
@@ -186,6 +197,9 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
         "closed",
     };
     EXPECT_EQ(seen, expected);
+    // The opener runs on its own: the program does not wait for it.
+    for (int i = 0; i < 200 && !(std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream urls(opened);
     std::string url, more;
     std::getline(urls, url);
@@ -193,10 +207,31 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
     EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
 }
 
+// The README's option list is the block under "## Command-line options".
+std::string readmeOptionBlock() {
+    std::ifstream in(std::string(DOM_SOURCE_DIR) + "/README.md");
+    std::string block;
+    bool section = false, inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## Command-line options", 0) == 0) section = true;
+        if (!section || line.rfind("```", 0) != 0) {
+            if (inside) block += line + "\n";
+            continue;
+        }
+        if (inside) return block;
+        inside = true;
+    }
+    return "";
+}
+
 TEST_F(Program, CommandLine) {
     const ProgramRun help = dominoes("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--autoplay N"), std::string::npos);
+    EXPECT_EQ(readmeOptionBlock(), help.out) << "README.md's option list differs from --help: scripts/readme-options";
+    const ProgramRun version = dominoes("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("dominoes ", 0), 0u) << version.out;
     EXPECT_EQ(dominoes("--no-such-option").status, 2);
     EXPECT_EQ(dominoes("--headless --frames x").status, 2);
     EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
@@ -216,6 +251,28 @@ TEST_F(Program, CommandLine) {
 
     // A plain headless run ends after its frames.
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
+}
+
+// The terminal shows warnings, errors and the game's own lines; the SDK's
+// ordinary lines go only to the log file in the data folder, which keeps
+// every line (and the previous run's file). --verbose shows everything.
+TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
+    const std::string sdkLine = "[ordinary] VEMUMSG VEMUManager adver VEMUManager init";
+    const ProgramRun quiet = dominoes("--headless --autoplay 1 " + data(), true);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.find("[ordinary] VEMUMSG"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("[ordinary] GameComplete"), std::string::npos) << "the game's own line";
+    EXPECT_NE(quiet.out.find("[error] VEMUMSG"), std::string::npos) << "the SDK's errors";
+
+    std::ifstream in(dir / "data" / "dominoes.log");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(log.find(sdkLine), std::string::npos);
+    EXPECT_NE(log.find("[ordinary] GameComplete"), std::string::npos);
+
+    const ProgramRun verbose = dominoes("--headless --frames 3 --verbose " + data(), true);
+    EXPECT_NE(verbose.out.find(sdkLine), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "dominoes.previous.log"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "native_calls.previous.jsonl"));
 }
 
 // The window, sound and GL libraries live in the window module: a headless

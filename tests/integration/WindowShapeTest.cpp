@@ -1,10 +1,15 @@
-// The camera shows the whole board of every level at every window shape from
-// a tall phone held upright to a wide monitor: each corner of every solid,
-// drawn object (floor, walls, mirrors, obstacles, props, dominoes, the ball)
-// projects inside the viewport.
+// The window's shape changes the picture only. The camera shows the whole
+// board of every level at every shape from a tall phone held upright to a
+// wide monitor: each corner of every solid, drawn object (floor, walls,
+// mirrors, obstacles, props, dominoes, the ball) projects inside the
+// viewport. A scripted drag turns the ball by the same angle at every size.
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "app/Runner.h"
+#include "app/ScriptRunner.h"
 #include "engine/Camera.h"
 #include "engine/Rendering.h"
 #include "engine/physics/Collider.h"
@@ -34,7 +39,7 @@ std::vector<engine::Vec3> boardCorners(const engine::World& world) {
     return corners;
 }
 
-TEST(BoardFit, EveryLevelIsWhollyInViewAtEveryWindowShape) {
+TEST(WindowShape, EveryLevelIsWhollyInViewAtEveryWindowShape) {
     RunnerSettings settings;
     settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
     settings.logToStderr = false;
@@ -68,6 +73,37 @@ TEST(BoardFit, EveryLevelIsWhollyInViewAtEveryWindowShape) {
                                   << ", " << worst.y << ")";
         }
     }
+}
+
+// Level 11's scripted aim, bit for bit the same facing at every window size.
+TEST(WindowShape, AScriptedDragTurnsTheBallAlikeAtEverySize) {
+    std::ifstream in(std::string(DOM_SOURCE_DIR) + "/tests/frontend/fixtures/aim-level11.script");
+    std::stringstream script;
+    script << in.rdbuf();
+    std::vector<engine::Quat> facings;
+    for (const Shape& shape : kShapes) {
+        RunnerSettings settings;
+        settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
+        settings.logToStderr = false;
+        settings.memoryPreferences = true;
+        settings.screenWidth = shape.width;
+        settings.screenHeight = shape.height;
+        Runner runner(settings);
+        std::string error;
+        ASSERT_TRUE(runner.start(error, 11)) << error;
+        const ScriptResult result = runScript(runner, script.str(), -1);
+        ASSERT_TRUE(result.ok) << result.error;
+        const engine::GameObject* ball = runner.world().findWithTag("Player");
+        ASSERT_NE(ball, nullptr);
+        facings.push_back(ball->transform().rotation());
+    }
+    for (size_t i = 1; i < facings.size(); ++i) {
+        EXPECT_EQ(facings[i].x, facings[0].x) << kShapes[i].name;
+        EXPECT_EQ(facings[i].y, facings[0].y) << kShapes[i].name;
+        EXPECT_EQ(facings[i].z, facings[0].z) << kShapes[i].name;
+        EXPECT_EQ(facings[i].w, facings[0].w) << kShapes[i].name;
+    }
+    EXPECT_NE(facings[0].y, 0.0f) << "the drag did not turn the ball";
 }
 
 }  // namespace

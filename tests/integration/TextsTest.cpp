@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RealGame.h"
 #include "app/Runner.h"
 #include "engine/UI.h"
 #include "game/GameTexts.h"
@@ -17,10 +18,7 @@ class Texts : public ::testing::Test {
 protected:
     void SetUp() override {
         VEMULocalization::resetForTests();
-        RunnerSettings settings;
-        settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-        settings.logToStderr = false;
-        settings.memoryPreferences = true;
+        RunnerSettings settings = realGameSettings();
         settings.language = "zh";
         runner = std::make_unique<Runner>(settings);
         std::string error;

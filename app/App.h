@@ -22,6 +22,8 @@ struct RunnerSettings;
 RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime);
 
 // Starts the run (the start scene, the SDK) and the refresh that
-// --remote-config asks for; false after writing why to stderr.
+// --remote-config asks for. 0 when it runs; otherwise the exit status, after
+// one line on stderr saying why: 2 when the events file cannot be opened (a
+// bad argument), 1 when the assets cannot be read.
 class Runner;
-bool startRun(Runner& runner, const AppOptions& options);
+int startRun(Runner& runner, const AppOptions& options);

@@ -41,7 +41,7 @@ std::string seconds(double s) {
 
 }  // namespace
 
-AutoplaySummary autoplay(Runner& runner, int levels, long budget, std::ostream& out) {
+AutoplaySummary autoplay(Runner& runner, int levels, long budget, std::ostream& out, int missLevel) {
     AutoplaySummary summary;
     engine::World& world = runner.world();
     for (int i = 0; i < kStartSceneFrames && world.activeBuildIndex() < 1; ++i)
@@ -54,7 +54,8 @@ AutoplaySummary autoplay(Runner& runner, int levels, long budget, std::ostream& 
         bool won = false;
         bool stopped = false;
         for (int attempt = 1; attempt <= kMaxTries; ++attempt) {
-            AttemptResult result = playAttempt(runner, turn, budget);
+            const bool miss = attempt == 1 && level == missLevel;
+            AttemptResult result = playAttempt(runner, miss ? storedMissTurn(world) : turn, budget);
             total += result.seconds;
             if (result.outcome == AttemptResult::Outcome::Stopped) {
                 stopped = true;

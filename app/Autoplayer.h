@@ -5,7 +5,9 @@
 // after the third loss it goes on to the next level without storing it).
 // Writes one line per level, "level <n>: won|lost in <s> s" (game seconds
 // over all tries), and last "<won> won, <lost> lost". Stops early after the
-// last level, when the frame budget runs out or the app quits.
+// last level, when the frame budget runs out or the app quits. With
+// `missLevel` the first try at that level aims with its stored losing aim, so
+// a run can hold a loss (and its retry) where a test wants one.
 #include <ostream>
 
 #include "app/Runner.h"
@@ -16,4 +18,4 @@ struct AutoplaySummary {
 };
 
 // `runner` has just loaded the start scene. frameBudget < 0: no limit.
-AutoplaySummary autoplay(Runner& runner, int levels, long frameBudget, std::ostream& out);
+AutoplaySummary autoplay(Runner& runner, int levels, long frameBudget, std::ostream& out, int missLevel = 0);

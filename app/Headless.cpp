@@ -27,14 +27,14 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     return settings;
 }
 
-bool startRun(Runner& runner, const AppOptions& options) {
+int startRun(Runner& runner, const AppOptions& options) {
     std::string error;
     if (!runner.start(error)) {
         std::cerr << "dominoes: " << error << "\n";
-        return false;
+        return runner.startFailure() == Runner::StartFailure::EventsFile ? 2 : 1;
     }
     RemoteConfigOption::start(runner.world(), options.remoteConfig);
-    return true;
+    return 0;
 }
 
 int runHeadless(const AppOptions& options) {
@@ -52,10 +52,10 @@ int runHeadless(const AppOptions& options) {
     }
 
     Runner runner(settings);
-    if (!startRun(runner, options)) return 1;
+    if (const int status = startRun(runner, options)) return status;
 
     if (options.autoplay > 0) {
-        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout);
+        const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout, options.autoplayMiss);
         return summary.lost == 0 ? 0 : 1;
     }
     if (!options.scriptFile.empty()) {

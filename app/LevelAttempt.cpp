@@ -4,14 +4,17 @@
 #include "game/Detector.h"
 #include "game/GameUI.h"
 
-float storedTurn(const engine::World& world) {
+namespace {
+float solutionValue(const engine::World& world, const char* key) {
     const auto& data = world.activeSceneData();
     if (!data.is_object() || !data.contains("solution") || !data["solution"].is_object()) return 0;
     const auto& solution = data["solution"];
-    return solution.contains("turnDegrees") && solution["turnDegrees"].is_number()
-               ? solution["turnDegrees"].get<float>()
-               : 0.0f;
+    return solution.contains(key) && solution[key].is_number() ? solution[key].get<float>() : 0.0f;
 }
+}  // namespace
+
+float storedTurn(const engine::World& world) { return solutionValue(world, "turnDegrees"); }
+float storedMissTurn(const engine::World& world) { return solutionValue(world, "missTurnDegrees"); }
 
 AttemptResult playAttempt(Runner& runner, float turnDegrees) {
     long unlimited = -1;

@@ -23,3 +23,5 @@ AttemptResult playAttempt(Runner& runner, float turnDegrees);
 
 // The stored solution of the active scene ("solution": {"turnDegrees": x}), 0 if none.
 float storedTurn(const engine::World& world);
+// Its stored losing aim ("solution": {"missTurnDegrees": x}), 0 if none.
+float storedMissTurn(const engine::World& world);

@@ -36,6 +36,7 @@ std::string usageText() {
            "  --events-out FILE write every event (log lines, scenes, panels, clicks, sounds,\n"
            "                    outcomes, preferences) as one JSON object per line\n"
            "  --autoplay N      play N levels from the stored level with the stored solutions\n"
+           "  --autoplay-miss L with --autoplay: the first try at level L misses (lost, then retried)\n"
            "  --screenshot FILE window: write the picture as PNG after --frames frames (or when\n"
            "                    the run ends), then exit\n"
            "  --window WxH      window size in points, for the window and --screenshot (default 1280x720)\n"
@@ -107,6 +108,14 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
                 return false;
             }
             options.autoplay = static_cast<int>(n);
+        } else if (arg == "--autoplay-miss") {
+            long n = 0;
+            if (!value(text)) return false;
+            if (!parseLong(text, n) || n < 1 || n > 100000) {
+                error = "--autoplay-miss needs a level number, not '" + text + "'";
+                return false;
+            }
+            options.autoplayMiss = static_cast<int>(n);
         } else if (arg == "--script") {
             if (!value(options.scriptFile)) return false;
         } else if (arg == "--screenshot") {
@@ -131,6 +140,10 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
     }
     if (options.headless && !options.screenshotFile.empty()) {
         error = "--screenshot needs the window (drop --headless)";
+        return false;
+    }
+    if (options.autoplayMiss > 0 && options.autoplay == 0) {
+        error = "--autoplay-miss goes with --autoplay";
         return false;
     }
     if (options.autoplay > 0 && !options.scriptFile.empty()) {

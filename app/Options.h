@@ -11,6 +11,7 @@ struct AppOptions {
     std::string language;        // "en", "zh" or empty (from the locale)
     std::string eventsOut;       // empty: no events file
     int autoplay = 0;            // levels to play, 0: off
+    int autoplayMiss = 0;        // --autoplay-miss: the level whose first try misses, 0: none
     std::string scriptFile;      // empty: no script
     std::string remoteConfig;    // --remote-config URL; empty: no refresh
     std::string screenshotFile;  // window: PNG of the picture after --frames frames (or at the run's end)

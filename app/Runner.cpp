@@ -1,8 +1,11 @@
 #include "app/Runner.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include "app/AdEventRecorder.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/GameComponents.h"
@@ -13,6 +16,7 @@
 #include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/ads/AdNetworks.h"
 
 namespace {
 
@@ -37,9 +41,24 @@ void registerAllComponents() {
     (void)once;
 }
 
+namespace {
+
+// The recording headless presenter, put in place once for the process (with
+// the networks' display settings; the SDK's start-up may read new ones).
+void presentAdsHeadless() {
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    if (dynamic_cast<adevents::RecordingAdPresenter*>(&networks.presenter()) && networks.headlessPresenter()) return;
+    auto headless = std::make_shared<platform::ads::HeadlessAdPresenter>(networks.settings().displaySeconds);
+    headless->setClickEachShow(networks.settings().clickEachShow);
+    networks.setPresenter(std::make_shared<adevents::RecordingAdPresenter>(std::move(headless)));
+}
+
+}  // namespace
+
 Runner::Runner(RunnerSettings settings) : m_settings(std::move(settings)) {}
 
 Runner::~Runner() {
+    if (m_headlessAds) platform::ads::AdNetworks::global().setPresenter(std::move(m_headlessAds));
     m_events.detach();
     m_world.reset();
     m_services.reset();
@@ -75,9 +94,21 @@ bool Runner::start(std::string& error, int firstScene) {
         set->http = platform::makeCurlHttpClient();
         set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
     }
-    if (!m_settings.eventsOut.empty())
-        set->events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
+    if (!m_settings.eventsOut.empty()) {
+        errno = 0;
+        auto events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
+        if (!events->isOpen()) {
+            const int cause = errno;
+            error = "cannot open the events file " + m_settings.eventsOut +
+                    (cause ? std::string(": ") + std::strerror(cause) : std::string());
+            m_startFailure = StartFailure::EventsFile;
+            return false;
+        }
+        set->events = std::move(events);
+    }
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));
+
+    presentAdsHeadless();
 
     m_world = std::make_unique<engine::World>();
     m_world->screen() = {m_settings.screenWidth, m_settings.screenHeight};
@@ -86,15 +117,28 @@ bool Runner::start(std::string& error, int firstScene) {
     m_events.attach(*m_world);
 
     engine::BuildOrder order;
-    if (!order.load(m_settings.assetsDir + "/scenes", error)) return false;
+    if (!order.load(m_settings.assetsDir + "/scenes", error)) {
+        m_startFailure = StartFailure::Assets;
+        return false;
+    }
     m_world->setBuildOrder(std::move(order));
     if (!m_world->loadSceneNow(firstScene)) {
         error = "cannot load scene " + std::to_string(firstScene);
+        m_startFailure = StartFailure::Assets;
         return false;
     }
     return true;
 }
 
-void Runner::frame(float seconds) { m_world->frame(seconds); }
+void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
+    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
+    if (!m_headlessAds) m_headlessAds = networks.sharedPresenter();
+    networks.setPresenter(std::make_shared<adevents::RecordingAdPresenter>(std::move(presenter)));
+}
+
+void Runner::frame(float seconds) {
+    platform::PreferencesBatch batch(platform::Services::prefs());
+    m_world->frame(seconds);
+}
 
 bool Runner::quitRequested() const { return platform::Services::device().quitRequested(); }

@@ -10,6 +10,14 @@
 // services' clock and as the world's virtual clock, so the wall and monotonic
 // clocks advance by exactly each frame's duration.
 //
+// Shown ads: the Runner owns the networks' presenter. start() puts the
+// headless one in place (full-screen ads close by themselves after the set
+// time); a window hands its own with presentAds(). Either way every show,
+// click, completion and close also reaches the events file
+// (app/AdEventRecorder.h). The headless presenter lives for the process, as
+// the networks do, so an ad still on screen when one Runner ends closes in
+// the next; a window's presenter goes with the Runner that took it.
+//
 // Lifetime: one Runner at a time per process (the gameplay classes keep
 // static instances). Services are restored when it is destroyed. Main thread.
 #include <memory>
@@ -19,6 +27,7 @@
 #include "engine/World.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
+#include "platform/ads/AdPresenter.h"
 
 struct RunnerSettings {
     std::string assetsDir;          // holds scenes/, streaming/, resources/, sounds/
@@ -42,13 +51,22 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Installs services, registries and physics, reads the build order and
-    // loads `firstScene` at once. False (with `error`) when the build order or
-    // the scene cannot be read.
+    // loads `firstScene` at once. False (with `error`) when the events file
+    // cannot be opened (startFailure() says which) or the build order or the
+    // scene cannot be read.
     bool start(std::string& error, int firstScene = 0);
+    enum class StartFailure { None, EventsFile, Assets };
+    StartFailure startFailure() const { return m_startFailure; }
 
-    // One frame of `seconds` (headless: kHeadlessFrameSeconds).
+    // One frame of `seconds` (headless: kHeadlessFrameSeconds). The frame's
+    // preference writes share one transaction, committed (durable) before
+    // this returns; writes outside a frame (start-up) commit one by one.
     void frame(float seconds = kHeadlessFrameSeconds);
     bool quitRequested() const;
+
+    // Shows ads through `presenter` (a window's) from now until this Runner
+    // ends, then through the headless presenter again.
+    void presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter);
 
     engine::World& world() { return *m_world; }
     platform::ManualClock* virtualClock() const { return m_clock; }
@@ -60,6 +78,9 @@ private:
     std::unique_ptr<engine::World> m_world;
     GameEvents m_events;
     platform::ManualClock* m_clock = nullptr;
+    // The headless presenter to put back when a window's presenter was taken.
+    std::shared_ptr<platform::ads::AdPresenter> m_headlessAds;
+    StartFailure m_startFailure = StartFailure::None;
 };
 
 // Every component type of the game (engine, physics, game) in the global

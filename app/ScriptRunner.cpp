@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/UI.h"
+#include "platform/Json.h"
 
 namespace {
 
@@ -79,7 +80,12 @@ bool Script::parse(const std::string& text, std::string& error) {
         ++number;
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
-        auto command = nlohmann::json::parse(line, nullptr, false);
+        auto parsed = platform::parseJsonAs<nlohmann::json>(line);
+        if (!parsed.value) {
+            error = "line " + std::to_string(number) + ": not JSON: " + parsed.error;
+            return false;
+        }
+        nlohmann::json command = std::move(*parsed.value);
         if (const std::string why = checkCommand(command); !why.empty()) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;

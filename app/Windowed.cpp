@@ -1,12 +1,13 @@
 // The window mode of `dominoes`: the same Runner as the headless modes,
-// drawn, heard and fed with input by the frontend (frontend/Window.h).
+// drawn, heard and fed with input by the frontend (frontend/Window.h), which
+// lives in the window module and is opened only here (app/WindowLoader.h).
 #include <iostream>
 #include <optional>
 
 #include "app/App.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
-#include "frontend/Window.h"
+#include "app/WindowLoader.h"
 
 namespace {
 
@@ -56,9 +57,17 @@ int runWindowed(const AppOptions& options) {
     // virtual clock, so they repeat exactly and end as they would headless.
     const bool repeatable = script.has_value() || !options.screenshotFile.empty();
 
+    std::string moduleError;
+    const frontend::WindowModuleEntry runInWindow = openWindowModule(moduleError);
+    if (!runInWindow) {
+        std::cerr << "dominoes: " << moduleError << "\n"
+                  << "dominoes: run with --headless, or install the window libraries (scripts/deps)\n";
+        return 1;
+    }
+
     const RunnerSettings settings = runnerSettingsFor(options, repeatable);
     Runner runner(settings);
-    if (!startRun(runner, options)) return 1;
+    if (const int status = startRun(runner, options)) return status;
 
     frontend::WindowOptions window;
     window.assetsDir = settings.assetsDir;
@@ -67,6 +76,20 @@ int runWindowed(const AppOptions& options) {
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
+    // The player closes the ads of an interactive run; scripted runs keep the
+    // headless presenter (ads close by themselves, as without a window) and
+    // the window only draws what it shows.
+    if (script) {
+        window.ads = frontend::WindowOptions::AdDisplay::Mirror;
+    } else {
+        window.ads = frontend::WindowOptions::AdDisplay::Present;
+        window.presentAds = [&runner](std::shared_ptr<platform::ads::AdPresenter> overlay) {
+            runner.presentAds(std::move(overlay));
+        };
+    }
     RunnerDriver driver(runner, script ? &*script : nullptr);
-    return frontend::runWindowed(driver, window);
+    const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
+    if (status == frontend::kWindowModuleAbiMismatch)
+        std::cerr << "dominoes: the window module was built from other sources; rebuild it\n";
+    return status;
 }

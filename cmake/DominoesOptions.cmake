@@ -16,6 +16,12 @@ set(DOM_APP_VERSION "${PROJECT_VERSION}" CACHE STRING "Application version")
 set(DOM_CONFIG_SERVER_URL "https://config.dravix.example" CACHE STRING
     "Base address of the configuration server (overridable at run time)")
 set(DOM_FEEDBACK_MAIL "feedback@dravix.example" CACHE STRING "Feedback mail address")
+# The game's about panel: the privacy policy it opens (empty: the button does
+# nothing) and the texts its share button hands on (empty subject: no share button).
+set(DOM_PRIVACY_URL "https://dravix.example/privacy" CACHE STRING "Privacy policy address of the about panel")
+set(DOM_SHARE_SUBJECT "Dominoes" CACHE STRING "Subject the about panel's share button hands on")
+set(DOM_SHARE_BODY "Knock them all down: 53 domino puzzles. https://dravix.example/dominoes" CACHE STRING
+    "Body the about panel's share button hands on")
 
 find_program(DOM_CCACHE ccache)
 if(DOM_CCACHE)

@@ -88,6 +88,7 @@ public:
 
 private:
     friend class World;
+    friend class SceneBuilder;
     void detachFromParent();
     GameObject& m_owner;
     Vec3 m_localPosition{};
@@ -132,6 +133,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend class SceneBuilder;
     GameObject* m_gameObject = nullptr;
     bool m_enabled = true;
     bool m_destroyed = false;
@@ -228,6 +230,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class SceneBuilder;
     World& m_world;
     std::string m_name;
     std::string m_tag = "Untagged";

@@ -1,11 +1,13 @@
 #include "engine/Scene.h"
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/UI.h"
+#include "platform/Json.h"
 
 namespace engine {
 
@@ -15,25 +17,28 @@ GameObject* SceneContext::findObject(const std::string& name) const {
     return nullptr;
 }
 
-Component* SceneContext::findComponent(const std::string& objectName, const std::string& typeName) const {
-    GameObject* object = findObject(objectName);
-    if (!object || !registry) return nullptr;
-    const ComponentType* type = registry->find(typeName);
-    if (!type) return nullptr;
-    for (auto& c : object->components())
-        if (type->isInstance(*c)) return c.get();
-    return nullptr;
+namespace {
+// A number that a float holds (a larger one would not convert).
+bool isFloat(const SceneJson& j) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    return d >= -std::numeric_limits<float>::max() && d <= std::numeric_limits<float>::max();
 }
+}  // namespace
 
 bool readValue(const SceneJson& j, float& out, SceneContext&) {
-    if (!j.is_number()) return false;
+    if (!isFloat(j)) return false;
     out = j.get<float>();
     return true;
 }
 
 bool readValue(const SceneJson& j, int& out, SceneContext&) {
+    if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+        return false;
     if (!j.is_number_integer()) return false;
-    out = j.get<int>();
+    const int64_t n = j.get<int64_t>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(n);
     return true;
 }
 
@@ -53,7 +58,7 @@ namespace {
 bool readFloats(const SceneJson& j, float* out, size_t n, size_t minimum) {
     if (!j.is_array() || j.size() < minimum || j.size() > n) return false;
     for (size_t i = 0; i < j.size(); ++i)
-        if (!j[i].is_number()) return false;
+        if (!isFloat(j[i])) return false;
     for (size_t i = 0; i < j.size(); ++i) out[i] = j[i].get<float>();
     return true;
 }
@@ -232,8 +237,13 @@ bool BuildOrder::load(const std::string& scenesDir, std::string& error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    SceneJson j = SceneJson::parse(text.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+    auto parsed = platform::parseJsonAs<SceneJson>(text.str());
+    if (!parsed.value) {
+        error = path + " is not JSON: " + parsed.error;
+        return false;
+    }
+    const SceneJson& j = *parsed.value;
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         error = path + " is not {\"scenes\": [...]}";
         return false;
     }

@@ -14,12 +14,14 @@
 //      "children": [ ...objects... ]}],
 //    ...any other top-level member is data for tools and tests}
 // A field that refers to an object is {"ref": "ObjectName"} (the first object
-// of that name in the scene, active or not); to a component on it,
-// {"ref": "ObjectName", "component": "TypeName"}.
+// of that name in the scene, active or not); a field of a component type
+// takes the same form and resolves to that object's component of the field's
+// type.
 //
-// Load order: every object is created (inactive ones too), then every field
-// is set (so references always resolve), then components attach and awake
-// runs on active objects in file order.
+// Files are read, checked and built by engine/SceneBuilder.h. Load order:
+// every object is created (inactive ones too), then every field is set (so
+// references always resolve), then components attach and awake runs on
+// active objects in file order.
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,7 +42,6 @@ using SceneJson = nlohmann::json;
 class SceneContext {
 public:
     GameObject* findObject(const std::string& name) const;
-    Component* findComponent(const std::string& objectName, const std::string& typeName) const;
     void error(const std::string& message) { errors.push_back(message); }
 
     std::vector<std::string> errors;

@@ -1,10 +1,9 @@
 #include "engine/World.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "engine/Audio.h"
+#include "engine/SceneBuilder.h"
 #include "engine/UI.h"
 #include "platform/Clock.h"
 #include "platform/Services.h"
@@ -12,8 +11,6 @@
 namespace engine {
 
 namespace {
-World* g_current = nullptr;
-
 template <class F>
 void forSubtree(GameObject& object, F&& f) {
     f(object);
@@ -23,10 +20,7 @@ void forSubtree(GameObject& object, F&& f) {
 }
 }  // namespace
 
-World::World() : m_registry(&ComponentRegistry::global()) {
-    m_previousCurrent = g_current;
-    g_current = this;
-}
+World::World() : m_registry(&ComponentRegistry::global()) {}
 
 World::~World() {
     m_scheduler.clear();
@@ -35,10 +29,7 @@ World::~World() {
     for (auto& object : all)
         if (!object->isDestroyed() && !object->transform().parent()) destroyNow(*object);
     m_objects.clear();
-    if (g_current == this) g_current = m_previousCurrent;
 }
-
-World* World::current() { return g_current; }
 
 // ---------------------------------------------------------------- objects
 
@@ -295,16 +286,11 @@ bool World::loadSceneNow(int buildIndex) {
         return false;
     }
     const std::string& path = m_buildOrder.path(buildIndex);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log.error("scene load: cannot read " + path);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    SceneJson scene = SceneJson::parse(text.str(), nullptr, false);
-    if (scene.is_discarded() || !scene.is_object()) {
-        log.error("scene load: " + path + " is not a JSON object");
+    // The whole file is checked before the current scene goes.
+    SceneJson scene;
+    const SceneCheck check = readSceneFile(path, scene);
+    if (!check.ok) {
+        log.error("scene load: " + path + " refused: " + check.summary());
         return false;
     }
 
@@ -317,96 +303,19 @@ bool World::loadSceneNow(int buildIndex) {
 
     m_activeBuildIndex = buildIndex;
     m_activeSceneName = scene.value("name", path);
-    m_activeSceneData = scene;
-    std::string error;
-    if (!instantiateScene(scene, error)) log.error("scene load: " + path + ": " + error);
+    m_activeSceneData = std::move(scene);
+    SceneBuilder(*this, *m_registry).build(m_activeSceneData);
     for (auto* observer : m_observers) observer->onSceneLoaded(buildIndex, m_activeSceneName);
     return true;
 }
 
-GameObject* World::buildObject(const SceneJson& j, Transform* parent, SceneContext& ctx,
-                               std::vector<std::pair<Component*, const SceneJson*>>& pending) {
-    if (!j.is_object()) {
-        ctx.error("an object entry is not a JSON object");
-        return nullptr;
-    }
-    GameObject& object = createObject(j.value("name", std::string("GameObject")));
-    ctx.objects.push_back(&object);
-    if (parent) {
-        object.transform().m_parent = parent;
-        parent->m_children.push_back(&object.transform());
-    }
-    object.m_tag = j.value("tag", std::string("Untagged"));
-    object.m_layer = j.value("layer", kDefaultLayer);
-    object.m_activeSelf = j.value("active", true);
-    Vec3 v;
-    if (j.contains("position") && readValue(j["position"], v, ctx)) object.transform().setLocalPosition(v);
-    if (j.contains("euler") && readValue(j["euler"], v, ctx)) object.transform().setLocalEulerAngles(v);
-    if (j.contains("scale") && readValue(j["scale"], v, ctx)) object.transform().setLocalScale(v);
-    if (j.contains("components")) {
-        for (const auto& entry : j["components"]) {
-            std::string type = entry.is_object() ? entry.value("type", std::string()) : std::string();
-            const ComponentType* info = m_registry->find(type);
-            if (!info) {
-                ctx.error("object '" + object.name() + "': unknown component type '" + type + "'");
-                continue;
-            }
-            auto component = info->create();
-            object.adoptComponent(component, false);
-            pending.emplace_back(component.get(), &entry);
-        }
-    }
-    if (j.contains("children"))
-        for (const auto& child : j["children"]) buildObject(child, &object.transform(), ctx, pending);
-    return &object;
-}
-
 bool World::instantiateScene(const SceneJson& scene, std::string& error) {
-    if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
-        error = "the scene has no \"objects\" array";
+    const SceneCheck check = checkSceneDocument(scene);
+    if (!check.ok) {
+        error = check.summary();
         return false;
     }
-    SceneContext ctx;
-    ctx.registry = m_registry;
-    std::vector<std::pair<Component*, const SceneJson*>> pending;
-    for (const auto& j : scene["objects"]) buildObject(j, nullptr, ctx, pending);
-    // Hooks below may destroy objects of this scene (a duplicate that removes itself).
-    std::vector<std::shared_ptr<GameObject>> hold;
-    for (GameObject* object : ctx.objects) hold.push_back(object->sharedFromThis());
-
-    // Fields, now that every object exists.
-    for (auto& [component, entry] : pending) {
-        const std::string type = (*entry)["type"].get<std::string>();
-        const ComponentType* info = m_registry->find(type);
-        for (auto it = entry->begin(); it != entry->end(); ++it) {
-            if (it.key() == "type") continue;
-            if (it.key() == "enabled") {
-                if (it->is_boolean()) component->m_enabled = it->get<bool>();
-                else ctx.error(type + ".enabled is not a boolean");
-                continue;
-            }
-            auto field = info->fields.find(it.key());
-            if (field == info->fields.end()) {
-                ctx.error("object '" + component->gameObject().name() + "': " + type + " has no field '" +
-                          it.key() + "'");
-                continue;
-            }
-            if (!field->second(*component, *it, ctx))
-                ctx.error("object '" + component->gameObject().name() + "': " + type + "." + it.key() +
-                          " has a value of the wrong shape");
-        }
-    }
-    for (auto& [component, entry] : pending) {
-        if (component->isDestroyed()) continue;
-        component->m_attached = true;
-        component->m_lastActive = component->isActiveAndEnabled();
-        component->onAttach();
-    }
-    for (GameObject* object : ctx.objects)
-        if (!object->isDestroyed()) awakeIfActive(*object);
-
-    auto& log = platform::Services::log();
-    for (const std::string& e : ctx.errors) log.warning("scene '" + scene.value("name", std::string()) + "': " + e);
+    SceneBuilder(*this, *m_registry).build(scene);
     return true;
 }
 

@@ -54,9 +54,6 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world of the process (the most recently created live one).
-    static World* current();
-
     // ---- objects
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     // At the end of this frame (stage 7).
@@ -113,10 +110,12 @@ public:
     void setRegistry(ComponentRegistry& registry) { m_registry = &registry; }
     // Deferred to the end of the frame; a later request in the same frame wins.
     void loadScene(int buildIndex);
-    // Now: replaces every object not kept; false (with a log line) when the
-    // index or the file is bad.
+    // Now: reads and checks the whole file (engine/SceneBuilder.h), then
+    // replaces every object not kept. False, with one error line and the
+    // current scene untouched, when the index or the file is bad.
     bool loadSceneNow(int buildIndex);
-    // Builds the scene's objects into the world without unloading anything.
+    // Checks the document and builds its objects into the world without
+    // unloading anything; false (with `error`) when the check fails.
     bool instantiateScene(const SceneJson& scene, std::string& error);
     int activeBuildIndex() const { return m_activeBuildIndex; }
     const std::string& activeSceneName() const { return m_activeSceneName; }
@@ -139,6 +138,7 @@ public:
     void attachComponent(Component& component);
 
 private:
+    friend class SceneBuilder;
     void runStarts();
     void runUpdates();
     void endOfFrame();
@@ -146,8 +146,6 @@ private:
     void destroyComponentNow(Component& component);
     void refreshActive(GameObject& object);
     void awakeIfActive(GameObject& object);
-    GameObject* buildObject(const SceneJson& j, Transform* parent, SceneContext& ctx,
-                            std::vector<std::pair<Component*, const SceneJson*>>& pending);
 
     std::vector<std::shared_ptr<GameObject>> m_objects;
     std::vector<std::weak_ptr<GameObject>> m_pendingDestroy;
@@ -165,7 +163,6 @@ private:
     std::string m_activeSceneName;
     SceneJson m_activeSceneData;
     std::vector<WorldObserver*> m_observers;
-    World* m_previousCurrent = nullptr;
 };
 
 }  // namespace engine

@@ -4,8 +4,9 @@
 #include <chrono>
 #include <string>
 
-#include "game/AdEventRecorder.h"
-#include "game/GameTexts.h"
+#include <imgui.h>
+
+#include "sdk/VEMULocalization.h"
 
 namespace frontend {
 
@@ -31,8 +32,7 @@ ImU32 networkColor(const std::string& network) {
 }  // namespace
 
 void AdOverlay::show(const AdPresentation& presentation, std::weak_ptr<platform::ads::AdPresentationClient> client) {
-    adevents::record("show", presentation);
-    m_entries.push_back({presentation, adevents::wrapClient(presentation, std::move(client)), nowSeconds()});
+    m_entries.push_back({presentation, std::move(client), nowSeconds()});
 }
 
 void AdOverlay::hide(uint64_t id) {
@@ -56,11 +56,24 @@ bool AdOverlay::coversScreen() const {
     return false;
 }
 
+namespace {
+
+// The caption of `id` in the selected language, or `english` when the string
+// tables lack the id (after the lookup's own error line). The ids are the
+// game's ("localizations/string": adbanner, adinterstitial, adrewarded).
+std::string localized(const std::string& id, const char* english) {
+    std::string found = VEMULocalization::getString(id);
+    const auto& table = VEMULocalization::m_stringData;
+    return table && table->count(id) ? found : english;
+}
+
+}  // namespace
+
 std::string AdOverlay::captionOf(AdFormat format) {
     switch (format) {
-        case AdFormat::Banner: return gametext::text(gametext::kAdBanner, "Banner ad");
-        case AdFormat::Interstitial: return gametext::text(gametext::kAdInterstitial, "Interstitial ad");
-        case AdFormat::Rewarded: return gametext::text(gametext::kAdRewarded, "Rewarded video");
+        case AdFormat::Banner: return localized("adbanner", "Banner ad");
+        case AdFormat::Interstitial: return localized("adinterstitial", "Interstitial ad");
+        case AdFormat::Rewarded: return localized("adrewarded", "Rewarded video");
     }
     return platform::ads::adFormatName(format);
 }
@@ -118,7 +131,7 @@ bool AdOverlay::release(engine::Vec2 screen, int width, int height) {
         // Held here: the client may show or hide ads from the call.
         std::shared_ptr<platform::ads::AdPresentationClient> client;
         for (const Entry& e : m_entries)
-            if (e.presentation.id == id) client = e.client;
+            if (e.presentation.id == id) client = e.client.lock();
         if (client) client->presentationClicked(id);
     }
     return true;
@@ -129,10 +142,12 @@ void AdOverlay::close(uint64_t id) {
     if (it == m_entries.end()) return;
     const Entry entry = *it;
     m_entries.erase(it);
+    const std::shared_ptr<platform::ads::AdPresentationClient> client = entry.client.lock();
+    if (!client) return;
     // The client may show or hide other ads from these calls.
     if (entry.presentation.format == AdFormat::Rewarded && nowSeconds() - entry.shownAt >= m_watchSeconds)
-        entry.client->presentationCompleted(id);
-    entry.client->presentationClosed(id);
+        client->presentationCompleted(id);
+    client->presentationClosed(id);
 }
 
 void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) const {

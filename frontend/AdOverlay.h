@@ -9,23 +9,21 @@
 // the ad is a click on it. A banner is a strip at the top or the bottom with
 // its own close button; presses elsewhere go to the game.
 //
-// Shows, clicks, completions and closes go to the events file as the
-// headless presenter's do (game/AdEventRecorder.h).
-//
-// Two uses: interactive, it is the networks' presenter (nothing closes by
-// itself); in scripted runs the headless presenter stays in charge and
-// the overlay only mirrors what it shows (mirror()), so a run repeats exactly.
+// Two uses, chosen by whoever runs the window: interactive, it is the
+// networks' presenter (nothing closes by itself); in scripted runs the
+// headless presenter stays in charge and the overlay only mirrors what it
+// shows (mirror()), so a run repeats exactly.
 //
 // Main thread only. Positions are drawable pixels, origin bottom-left.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include <imgui.h>
-
 #include "engine/Math.h"
 #include "platform/ads/AdNetworks.h"
 #include "platform/ads/AdPresenter.h"
+
+struct ImFont;
 
 namespace frontend {
 
@@ -55,9 +53,7 @@ public:
 private:
     struct Entry {
         platform::ads::AdPresentation presentation;
-        // Records clicks and closes in the events file, then passes them on
-        // to the network's client (held weakly inside).
-        std::shared_ptr<platform::ads::AdPresentationClient> client;
+        std::weak_ptr<platform::ads::AdPresentationClient> client;
         double shownAt = 0;  // seconds, steady clock
     };
     struct Layout {

@@ -21,7 +21,6 @@
 #include "frontend/SoundPlayer.h"
 #include "frontend/UIRenderer.h"
 #include "platform/Services.h"
-#include "platform/ads/AdNetworks.h"
 
 namespace frontend {
 
@@ -283,25 +282,12 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         ~Detach() { world.removeObserver(&sound); }
     } detach{world, sound};
 
-    // Interactive runs show ads until the player closes them; scripted runs
-    // keep the headless presenter (ads close by themselves, as without a
-    // window) and only draw what it shows.
     platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
-    auto ads = std::make_shared<AdOverlay>(networks.settings().displaySeconds);
-    const bool interactive = driver.acceptsUserInput();
-    if (interactive)
-        networks.setPresenter(ads);
-    else
+    const auto ads = std::make_shared<AdOverlay>(networks.settings().displaySeconds);
+    if (options.ads == WindowOptions::AdDisplay::Mirror)
         ads->mirror(networks);
-    struct RestorePresenter {
-        platform::ads::AdNetworks& networks;
-        bool restore;
-        ~RestorePresenter() {
-            if (restore)
-                networks.setPresenter(std::make_shared<platform::ads::HeadlessAdPresenter>(networks.settings().displaySeconds));
-        }
-    } restorePresenter{networks, interactive};
-
+    else if (options.ads == WindowOptions::AdDisplay::Present && options.presentAds)
+        options.presentAds(ads);
     InputRouter input(world, *ads);
     const uint64_t ticksPerSecond = SDL_GetPerformanceFrequency();
     uint64_t last = SDL_GetPerformanceCounter();

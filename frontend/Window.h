@@ -17,9 +17,12 @@
 //
 // The window holds no game rule: it only reads the world and feeds input,
 // so a script gives the same outcome here as without a window.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/World.h"
+#include "platform/ads/AdPresenter.h"
 
 namespace frontend {
 
@@ -47,6 +50,15 @@ struct WindowOptions {
     std::string screenshotPath;   // non-empty: write the last frame's picture as PNG (after `frames`)
     bool sound = true;
     bool vsync = true;
+    // The shown ads, drawn over the game by the window's overlay
+    // (frontend/AdOverlay.h), which takes the presses on them. Whoever runs
+    // the window decides what it is: Present hands the overlay to
+    // `presentAds`, which makes it the networks' presenter (the player closes
+    // the ads); Mirror draws what the networks' own presenter shows (no input
+    // on ads); None draws no ads.
+    enum class AdDisplay { None, Present, Mirror };
+    AdDisplay ads = AdDisplay::None;
+    std::function<void(std::shared_ptr<platform::ads::AdPresenter>)> presentAds;
 };
 
 // Runs until the driver ends the run, the window is closed or `frames`

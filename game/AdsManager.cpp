@@ -1,7 +1,6 @@
 #include "game/AdsManager.h"
 
 #include "engine/World.h"
-#include "game/AdEventRecorder.h"
 #include "sdk/VEMUManager.h"
 
 engine::Ref<AdsManager> AdsManager::instance;
@@ -14,8 +13,6 @@ void AdsManager::awake() {
     } else {
         instance = engine::Ref<AdsManager>(this);
         world().dontDestroyOnLoad(gameObject());
-        // Before the SDK starts, so the networks' display settings reach it.
-        adevents::RecordingAdPresenter::install();
     }
     VEMUManager::init();
 }

@@ -6,8 +6,6 @@
 // every later copy (its scene loaded again) destroys its whole object at once,
 // inside its own awake. Each of them, the copy included, then calls
 // VEMUManager::init(), which does its work only the first time in a process.
-// The first one also puts the recording presenter in place
-// (game/AdEventRecorder.h), so shown ads reach the events file.
 // Main thread only.
 #include "engine/GameObject.h"
 #include "engine/Ref.h"

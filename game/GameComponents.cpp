@@ -13,8 +13,11 @@
 #include "game/ShadowLifeTime.h"
 #include "game/StartScene.h"
 #include "game/obstacleMovement.h"
+#include "sdk/SdkComponents.h"
 
 void registerGameComponents(engine::ComponentRegistry& registry) {
+    // Any scene of the game may carry the SDK's panels.
+    registerSdkComponents(registry);
     registry.add<StartScene>("StartScene");
     registry.add<AdsManager>("AdsManager");
     registry.add<GameUI>("GameUI")
@@ -27,10 +30,13 @@ void registerGameComponents(engine::ComponentRegistry& registry) {
         .field("m_LC", &GameUI::m_LC)
         .field("m_LF", &GameUI::m_LF)
         .field("m_tapPlay", &GameUI::m_tapPlay)
+        .field("AboutButton", &GameUI::AboutButton)
+        .field("AboutPanel", &GameUI::AboutPanel)
         .method("Play", &GameUI::Play)
         .method("Retry", &GameUI::Retry)
         .method("Next", &GameUI::Next)
-        .method("Home", &GameUI::Home);
+        .method("Home", &GameUI::Home)
+        .method("About", &GameUI::About);
     registry.add<AudiSource>("AudiSource")
         .field("dominoesfalling", &AudiSource::dominoesfalling)
         .field("fail", &AudiSource::fail)

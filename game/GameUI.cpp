@@ -14,11 +14,41 @@
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 #include "sdk/VEMUManager.h"
+#include "sdk/VemuAbout.h"
+
+#ifndef DOM_PRIVACY_URL
+#define DOM_PRIVACY_URL "https://privacy.invalid"
+#endif
+#ifndef DOM_SHARE_SUBJECT
+#define DOM_SHARE_SUBJECT "Dominoes"
+#endif
+#ifndef DOM_SHARE_BODY
+#define DOM_SHARE_BODY "Dominoes"
+#endif
 
 engine::Ref<GameUI> GameUI::instance;
 int GameUI::levelValue = 0;
 
 namespace {
+void labelOf(engine::UIButton* button, const std::string& id) {
+    if (!button) return;
+    if (auto* text = button->gameObject().getComponentInChildren<engine::UIText>()) text->text = VEMULocalization::getString(id);
+    else button->label = VEMULocalization::getString(id);
+}
+
+// The panel's texts and addresses come from the build settings; an empty
+// share subject hides the share button.
+void configureAbout(engine::GameObject& panel) {
+    VemuAbout* about = panel.getComponent<VemuAbout>();
+    if (!about) return;
+    const std::string subject = DOM_SHARE_SUBJECT;
+    const VEMUString privacy = std::string(DOM_PRIVACY_URL).empty() ? VEMUString() : VEMUString(DOM_PRIVACY_URL);
+    about->setAboutParam(subject.empty() ? VEMUString() : VEMUString(subject), VEMUString(DOM_SHARE_BODY), privacy,
+                         std::nullopt);
+    labelOf(about->shareButton.get(), "share");
+    labelOf(about->closeButton.get(), "close");
+}
+
 void recordOutcome(int level, bool won) {
     nlohmann::ordered_json event;
     event["kind"] = "outcome";
@@ -61,6 +91,8 @@ void GameUI::start() {
     if (engine::UIText* t = m_tapPlay.get()) t->text = VEMULocalization::getString("taptoplay");
     localizeTexts();
     if (m_level == 1) showAimHint();
+    labelOf(AboutButton.get(), "about");
+    if (engine::GameObject* panel = AboutPanel.get()) configureAbout(*panel);
     VEMUManager::levelStart(engine::Ref<engine::GameObject>(&gameObject()), n, m_level, std::string("0"));
 }
 
@@ -138,6 +170,8 @@ void GameUI::Home() {
     levelValue = 0;
     setActive(TitlePanel, true);
 }
+
+void GameUI::About() { setActive(AboutPanel, true); }
 
 void GameUI::LevelComplete() {
     gameWin = true;

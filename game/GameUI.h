@@ -41,6 +41,10 @@ public:
     engine::Ref<engine::UIText> m_LC;
     engine::Ref<engine::UIText> m_LF;
     engine::Ref<engine::UIText> m_tapPlay;
+    // The title screen's About button and the about panel it opens (a
+    // VemuAbout, configured from the build settings when the scene starts).
+    engine::Ref<engine::UIButton> AboutButton;
+    engine::Ref<engine::GameObject> AboutPanel;
     bool gameWin = false;
     bool gameLoose = false;
 
@@ -53,6 +57,8 @@ public:
     void Retry();
     void Next();
     void Home();
+    // Shows the about panel; its own Close hides it again.
+    void About();
 
     // Called by Detector.
     void LevelComplete();

@@ -1,5 +1,6 @@
 #include "platform/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -7,34 +8,72 @@ namespace platform {
 
 namespace {
 
-// dump() that never throws: invalid UTF-8 in a string becomes U+FFFD.
-std::string dumpSafe(const JsonValue& value) {
-    return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
 const JsonValue* member(const JsonValue& object, const std::string& key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
+// Walks the text once as events, keeping only the nesting depth: the first
+// syntax error, or an array or object opened past the limit, ends the walk.
+// nlohmann's event parser keeps its own state on the heap, not the stack.
+class DocumentCheck {
+public:
+    using Json = nlohmann::json;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool start_object(std::size_t) { return enter(); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(); }
+    bool end_array() { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        problem = e.what();
+        return false;
+    }
+
+    std::optional<std::string> problem;
+
+private:
+    bool enter() {
+        if (++m_depth <= kMaxJsonDepth) return true;
+        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
+    bool leave() {
+        --m_depth;
+        return true;
+    }
+    int m_depth = 0;
+};
+
 }  // namespace
 
-JsonParseResult parseJson(const std::string& text) {
-    JsonParseResult result;
-    try {
-        result.value = JsonValue::parse(text);
-    } catch (const JsonValue::exception& e) {
-        result.value.reset();
-        result.error = e.what();
-    }
-    return result;
+std::optional<std::string> jsonTextProblem(std::string_view text) {
+    if (text.size() > kMaxJsonBytes)
+        return "larger than " + std::to_string(kMaxJsonBytes) + " bytes (" + std::to_string(text.size()) + ")";
+    DocumentCheck check;
+    const bool ok = nlohmann::json::sax_parse(text, &check);
+    if (!ok && !check.problem) check.problem = "not JSON";
+    return check.problem;
+}
+
+JsonParseResult parseJson(std::string_view text) { return parseJsonAs<JsonValue>(text); }
+
+std::string jsonDump(const JsonValue& value) {
+    return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
 std::optional<std::string> jsonValueText(const JsonValue& value) {
     if (value.is_null() || value.is_discarded()) return std::nullopt;
     if (value.is_string()) return value.get_ref<const std::string&>();
-    return dumpSafe(value);
+    return jsonDump(value);
 }
 
 std::optional<std::string> jsonText(const JsonValue& object, const std::string& key) {
@@ -43,12 +82,12 @@ std::optional<std::string> jsonText(const JsonValue& object, const std::string& 
     return jsonValueText(*value);
 }
 
-int64_t jsonInt(const JsonValue& object, const std::string& key, int64_t defaultValue) {
+std::optional<int64_t> jsonInt(const JsonValue& object, const std::string& key) {
     const JsonValue* value = member(object, key);
-    if (!value) return defaultValue;
+    if (!value) return std::nullopt;
     if (value->is_number_unsigned()) {
         const auto number = value->get<uint64_t>();
-        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return defaultValue;
+        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
         return static_cast<int64_t>(number);
     }
     if (value->is_number_integer()) return value->get<int64_t>();
@@ -59,19 +98,26 @@ int64_t jsonInt(const JsonValue& object, const std::string& key, int64_t default
         auto [ptr, ec] = std::from_chars(text.data(), end, number);
         if (ec == std::errc() && ptr == end && !text.empty()) return number;
     }
-    return defaultValue;
+    return std::nullopt;
 }
 
-bool jsonBool(const JsonValue& object, const std::string& key, bool defaultValue) {
+std::optional<int> jsonInt32(const JsonValue& object, const std::string& key) {
+    const std::optional<int64_t> value = jsonInt(object, key);
+    if (!value) return std::nullopt;
+    return static_cast<int>(
+        std::clamp<int64_t>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+std::optional<bool> jsonBool(const JsonValue& object, const std::string& key) {
     const JsonValue* value = member(object, key);
-    if (!value) return defaultValue;
+    if (!value) return std::nullopt;
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_string()) {
         const auto& text = value->get_ref<const std::string&>();
         if (text == "true") return true;
         if (text == "false") return false;
     }
-    return defaultValue;
+    return std::nullopt;
 }
 
 bool jsonHas(const JsonValue& object, const std::string& key) { return member(object, key) != nullptr; }

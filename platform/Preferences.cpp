@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -72,6 +73,7 @@ public:
     SqlitePreferences(sqlite3* db, Log& log, std::string path) : m_db(db), m_log(log), m_path(std::move(path)) {}
 
     ~SqlitePreferences() override {
+        if (m_inTransaction) commit();
         sqlite3_finalize(m_select);
         sqlite3_finalize(m_upsert);
         sqlite3_finalize(m_delete);
@@ -128,7 +130,18 @@ public:
         return found;
     }
 
+    // SQLite opened the file read-only (the file is write-protected).
+    bool readOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
+
+    void beginBatch() override { ++m_batchDepth; }
+
+    void endBatch() override {
+        if (m_batchDepth == 0) return;
+        if (--m_batchDepth == 0 && m_inTransaction) commit();
+    }
+
     void setString(const std::string& key, const std::string& value) override {
+        enterBatchTransaction();
         bindKey(m_upsert, key);
         sqlite3_bind_text(m_upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         run(m_upsert, "write", key);
@@ -136,6 +149,7 @@ public:
     }
 
     void setInt(const std::string& key, int64_t value) override {
+        enterBatchTransaction();
         bindKey(m_upsert, key);
         sqlite3_bind_int64(m_upsert, 2, value);
         run(m_upsert, "write", key);
@@ -143,6 +157,7 @@ public:
     }
 
     void remove(const std::string& key) override {
+        enterBatchTransaction();
         bindKey(m_delete, key);
         run(m_delete, "delete", key);
         notify(key, std::monostate{});
@@ -180,12 +195,41 @@ private:
         sqlite3_clear_bindings(m_select);
     }
 
-    // Autocommit: the statement is its own transaction, durable on return.
+    // The first write of a batch opens its transaction (taking the write
+    // lock, waiting for a busy file as a single write does). When that fails
+    // the write goes on alone, in autocommit.
+    void enterBatchTransaction() {
+        if (m_batchDepth == 0 || m_inTransaction) return;
+        if (auto failure = exec("BEGIN IMMEDIATE")) {
+            m_log.error("Preferences: cannot start a transaction in " + m_path + ": " + failure->message +
+                        "; this frame's writes are committed one by one");
+            return;
+        }
+        m_inTransaction = true;
+        m_pendingKeys = 0;
+    }
+
+    // The batch's one commit: one append and one fsync of the WAL.
+    void commit() {
+        m_inTransaction = false;
+        if (auto failure = exec("COMMIT")) {
+            exec("ROLLBACK");
+            m_log.error("Preferences: cannot commit " + std::to_string(m_pendingKeys) + " writes in " + m_path +
+                        ": " + failure->message + "; they are lost");
+        }
+    }
+
+    // Outside a batch the statement is its own transaction, durable on
+    // return; inside one it waits for the batch's commit.
     void run(sqlite3_stmt* stmt, const char* what, const std::string& key) {
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
             m_log.error(std::string("Preferences: cannot ") + what + " \"" + key + "\" in " + m_path + ": " +
                         sqlite3_errmsg(m_db));
+            // Some errors (a full disk, I/O) roll the whole transaction back.
+            if (m_inTransaction && sqlite3_get_autocommit(m_db)) m_inTransaction = false;
+        } else if (m_inTransaction) {
+            ++m_pendingKeys;
         }
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -197,6 +241,9 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
+    int m_batchDepth = 0;
+    bool m_inTransaction = false;
+    int m_pendingKeys = 0;
 };
 
 struct Attempt {
@@ -241,7 +288,67 @@ std::string moveAside(const std::string& path) {
     return target;
 }
 
+// Every row of an open store into `out`. False when a read failed.
+bool copyRows(sqlite3* db, MemoryPreferences& out) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM preferences", -1, &stmt, nullptr) != SQLITE_OK) return false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (!key) continue;
+        if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
+            out.setInt(key, sqlite3_column_int64(stmt, 1));
+        } else if (sqlite3_column_type(stmt, 1) == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            out.setString(key, std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 1))));
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+// "file:" URI of a path: the characters a URI gives a meaning are escaped.
+std::string fileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
+// The values of a file that cannot be written, read through a read-only
+// connection. A WAL file in a read-only folder cannot make its shared-memory
+// index, so the last try reads the file as immutable (what an unfinished
+// WAL beside it holds is then not seen). None when nothing could be read.
+std::unique_ptr<MemoryPreferences> readOnlyCopy(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return nullptr;
+    for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        const std::string uri = fileUri(path, query);
+        auto copy = std::make_unique<MemoryPreferences>();
+        const bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+                        copyRows(db, *copy);
+        sqlite3_close_v2(db);
+        if (ok) return copy;
+    }
+    return nullptr;
+}
+
+// The store cannot be written: this run keeps its preferences in memory,
+// starting from the file's values when they can be read. One error line.
 std::unique_ptr<Preferences> inMemory(Log& log, const std::string& path, const std::string& why) {
+    if (auto copy = readOnlyCopy(path)) {
+        log.error("Preferences: cannot write " + path + " (" + why + "); its stored values were read, and this "
+                  "run keeps changes in memory only");
+        return copy;
+    }
     log.error("Preferences: cannot open " + path + " (" + why + "); the file is left alone and this run keeps "
               "its preferences in memory only");
     return std::make_unique<MemoryPreferences>();
@@ -260,6 +367,10 @@ std::unique_ptr<Preferences> openSqlitePreferences(const std::string& path, Log&
     if (!parent.empty()) fs::create_directories(parent, ec);
 
     Attempt first = tryOpen(path, log, options);
+    if (first.store && first.store->readOnly()) {
+        first.store.reset();
+        return inMemory(log, path, "the file is read-only");
+    }
     if (first.store) return std::move(first.store);
     if (!isCorruptCode(first.failure.code)) return inMemory(log, path, first.failure.message);
 

@@ -5,7 +5,10 @@
 // - Absent string keys read as std::nullopt ("none"); absent ints read as the
 //   caller's default. A key holds one value: writing an int over a string
 //   replaces it, and reading it with the other type answers as absent.
-// - Every write and delete is durable before it returns (its own transaction).
+// - Outside a batch, every write and delete is durable before it returns (its
+//   own transaction). Inside a batch (beginBatch .. endBatch, the app's frame),
+//   the writes share one transaction that endBatch commits: durable when
+//   endBatch returns. Reads see every write at once, committed or not.
 // - Main thread only.
 #include <cstdint>
 #include <functional>
@@ -29,6 +32,11 @@ public:
     virtual void setInt(const std::string& key, int64_t value) = 0;
     virtual void remove(const std::string& key) = 0;
 
+    // Batches nest; the outermost endBatch commits. Stores without
+    // transactions (memory) ignore them. PreferencesBatch pairs the calls.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+
     // Called after every write and delete (value none for a delete); the
     // events file records them. One observer; empty function to clear.
     using Value = std::variant<std::monostate, std::string, int64_t>;
@@ -42,6 +50,17 @@ protected:
 
 private:
     Observer m_observer;
+};
+
+class PreferencesBatch {
+public:
+    explicit PreferencesBatch(Preferences& prefs) : m_prefs(prefs) { m_prefs.beginBatch(); }
+    ~PreferencesBatch() { m_prefs.endBatch(); }
+    PreferencesBatch(const PreferencesBatch&) = delete;
+    PreferencesBatch& operator=(const PreferencesBatch&) = delete;
+
+private:
+    Preferences& m_prefs;
 };
 
 // Memory-only store: the test double, and the fallback when the file cannot open.
@@ -62,7 +81,8 @@ private:
 // timeout); a file SQLite reports corrupt or not a database is moved aside to
 // "<path>.corrupt-<UTC timestamp>" (one error line) and a fresh store is made;
 // any other failure to open leaves the file alone and runs on memory (one error
-// line). The folder of `path` is created when missing. A write that fails after
+// line): a copy of the file's values when it can still be read (a read-only
+// file or folder), empty otherwise. The folder of `path` is created when missing. A write that fails after
 // the store opened (disk full, busy past the timeout) writes one error line and
 // is lost; reads answer as absent. Never throws. `log` must outlive the store.
 struct SqlitePreferencesOptions {

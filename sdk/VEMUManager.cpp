@@ -31,6 +31,20 @@ const VEMUJavaClass& VEMUManager::javaClass() {
     return *m_AJClass;
 }
 
+namespace {
+// A flag member: taken when it is a boolean, kept when absent; any other
+// value keeps the flag too, with one line.
+void readFlag(const platform::JsonValue& doc, const char* key, bool& flag) {
+    if (!platform::jsonHas(doc, key)) return;
+    if (std::optional<bool> value = platform::jsonBool(doc, key)) {
+        flag = *value;
+        return;
+    }
+    U::VEMULog(U::LOG_TYPE_ERROR, VEMUManager::TAG,
+               std::string("read gbcfg ") + key + " is not a boolean, kept " + U::boolText(flag));
+}
+}  // namespace
+
 bool VEMUManager::readGbConfig(const VEMUString& cfgString) {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "read gbcfg " + U::text(cfgString));
     if (U::isNullorEmptyString(cfgString)) return false;
@@ -48,8 +62,8 @@ bool VEMUManager::readGbConfig(const VEMUString& cfgString) {
     m_appname = platform::jsonText(doc, "appname");
     m_appdesc = platform::jsonText(doc, "appdesc");
     m_channel = platform::jsonText(doc, "channel");
-    if (platform::jsonHas(doc, "debug")) m_ifDebug = platform::jsonBool(doc, "debug", m_ifDebug);
-    if (platform::jsonHas(doc, "uselocal")) m_ifLocal = platform::jsonBool(doc, "uselocal", m_ifLocal);
+    readFlag(doc, "debug", m_ifDebug);
+    readFlag(doc, "uselocal", m_ifLocal);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // VEMUManager start-up: the run counter, the choice between the cached and
 // the shipped global configuration, and the creation of the ad manager.
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -60,7 +61,9 @@ bool VEMUManager::init() {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUManager init");
     if (m_ifInit) return false;
 
-    U::AppRunCount(U::AppRunCount() + 1);
+    // Saturates: a count at the largest int stays there.
+    const int runs = U::AppRunCount();
+    U::AppRunCount(runs == INT_MAX ? runs : runs + 1);
 
     VEMUString cached = U::getPreferenceString(U::PREFERENCE_TAG_GBCONFIG);
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUManager read localCFG " + U::text(cached));

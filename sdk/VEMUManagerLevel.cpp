@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/GameObject.h"
 #include "platform/Json.h"
 #include "platform/Services.h"
@@ -69,6 +71,57 @@ AdvertListener* listenerOf(const VEMUManager::HostObject& hostObject) {
     return host ? host->getComponent<AdvertListener>() : nullptr;
 }
 
+// The last end-of-level decision, for the events file's "adpolicy" line.
+struct PolicyDecision {
+    std::string reason;  // "lowest_level", "interval", "cooling", "not_ready", "shown"
+    int lowest = 0, interval = 0, coolingTime = 0;
+    int64_t countdownBefore = -1, countdownAfter = -1;
+    std::optional<int64_t> secondsSinceShow;  // none: no show by the policy in this run
+};
+PolicyDecision g_decision;
+// Time of each placement's last show by the policy in this run (the cooling
+// table keeps it only while a cooling time is set).
+std::map<std::string, int64_t> g_lastPolicyShow;
+
+// A policy parameter for the record only: no log line, and the parameter
+// table is not built by it (that happens at the policy's own first use).
+int quietParam(const std::string& placement, const char* suffix) {
+    const std::string key = paramKey(placement, suffix);
+    std::optional<std::string> text;
+    if (VEMUManager::m_advertParam) {
+        auto it = VEMUManager::m_advertParam->find(key);
+        if (it != VEMUManager::m_advertParam->end()) text = it->second;
+    } else if (VEMUManager::m_gbcfgJson) {
+        for (const auto& [k, value] : platform::jsonEntries(*VEMUManager::m_gbcfgJson))
+            if (k == key) text = platform::jsonValueText(value).value_or(std::string());
+    }
+    return text ? parseDecimal(*text).value_or(0) : 0;
+}
+
+std::optional<int64_t> secondsSinceShow(const std::string& placement) {
+    auto it = g_lastPolicyShow.find(placement);
+    if (it == g_lastPolicyShow.end()) return std::nullopt;
+    return (nowTicks() - it->second) / platform::kTicksPerSecond;
+}
+
+// One "adpolicy" line per level end: whether the end-of-level interstitial
+// was shown, why, and the figures behind the answer.
+void recordDecision(int levelNum, bool shown, const PolicyDecision& d) {
+    nlohmann::ordered_json event;
+    event["kind"] = "adpolicy";
+    event["level"] = levelNum;
+    event["shown"] = shown;
+    event["reason"] = d.reason;
+    event["placement"] = VEMUManager::AD_LEVELEND_INTERTISITIAL;
+    event["lowestLevel"] = d.lowest;
+    event["interval"] = d.interval;
+    event["countdownBefore"] = d.countdownBefore;
+    event["countdownAfter"] = d.countdownAfter;
+    event["secondsSinceShow"] = d.secondsSinceShow ? nlohmann::ordered_json(*d.secondsSinceShow) : nullptr;
+    event["coolingTime"] = d.coolingTime;
+    platform::Services::events().record(std::move(event));
+}
+
 void levelEnd(const VEMUManager::HostObject& hostObject, VEMUString level, int levelNum, VEMUString duration,
               const VEMUString& user_level, bool ifShowAd, bool won) {
     if (!level || levelNum < 0) {
@@ -81,10 +134,23 @@ void levelEnd(const VEMUManager::HostObject& hostObject, VEMUString level, int l
     VEMUReport::reportLevel(level, won ? VEMUReport::LEVEL_STATUS_WIN : VEMUReport::LEVEL_STATUS_LOST, duration,
                             user_level);
     VEMUReport::reportEvent("level" + *level + (won ? "_success" : "_fail"));
-    if (!ifShowAd) return;
+    const std::string placement = VEMUManager::AD_LEVELEND_INTERTISITIAL;
+    if (!ifShowAd) {
+        // The caller allows no ad here (this game: every lost level).
+        PolicyDecision d;
+        d.reason = "loss";
+        d.lowest = quietParam(placement, VEMUManager::ADVERTPARAM_LL_SUFFIX);
+        d.interval = quietParam(placement, VEMUManager::ADVERTPARAM_LI_SUFFIX);
+        d.coolingTime = quietParam(placement, VEMUManager::ADVERTPARAM_LCT_SUFFIX);
+        d.countdownBefore = d.countdownAfter = U::getPreferenceInt(countdownKey(placement));
+        d.secondsSinceShow = secondsSinceShow(placement);
+        recordDecision(levelNum, false, d);
+        return;
+    }
     VEMUReport::reportEvent("iner_arrive");
-    if (VEMUManager::showOrLoadAdvertmentByParam(VEMUManager::AD_LEVELEND_INTERTISITIAL, hostObject, levelNum))
-        VEMUReport::reportEvent("iner_trigger");
+    const bool shown = VEMUManager::showOrLoadAdvertmentByParam(placement, hostObject, levelNum);
+    if (shown) VEMUReport::reportEvent("iner_trigger");
+    recordDecision(levelNum, shown, g_decision);
 }
 
 }  // namespace
@@ -242,27 +308,46 @@ bool VEMUManager::showOrLoadAdvertmentByParam(const std::string& placement, cons
     if (level < 0) level = m_levelNum;
     debugLine("showOrLoadAdvertmentByParam advert param lowerlevel " + std::to_string(lowest) + " levelinterval " +
               std::to_string(interval) + " level " + std::to_string(level) + " placement " + placement);
-    if (level < lowest) return false;
-
     const std::string key = countdownKey(placement);
+    PolicyDecision& d = g_decision;
+    d = PolicyDecision();
+    d.lowest = lowest;
+    d.interval = interval;
+    d.countdownBefore = d.countdownAfter = U::getPreferenceInt(key);
+    d.secondsSinceShow = secondsSinceShow(placement);
+    d.coolingTime = quietParam(placement, ADVERTPARAM_LCT_SUFFIX);
+    auto store = [&](int value) {
+        U::setPreferenceInt(key, value);
+        d.countdownAfter = value;
+    };
+    if (level < lowest) {
+        d.reason = "lowest_level";
+        return false;
+    }
+
     // Kept in int range: a countdown that only ever fails to meet a ready ad
     // keeps counting down.
-    const int remaining = static_cast<int>(std::max<int64_t>(int64_t{U::getPreferenceInt(key)} - 1, INT_MIN));
+    const int remaining = static_cast<int>(std::max<int64_t>(d.countdownBefore - 1, INT_MIN));
     debugLine("showOrLoadAdvertmentByParam interval is " + std::to_string(remaining));
     if (remaining > 0) {
-        U::setPreferenceInt(key, remaining);
+        d.reason = "interval";
+        store(remaining);
         return false;
     }
     if (!ifAdvertShowCooled(placement)) {
-        U::setPreferenceInt(key, 1);
+        d.reason = "cooling";
+        store(1);
         return false;
     }
     if (showOrLoadAdvertment(placement, hostObject)) {
         setAdvertShowCoolingTime(placement);
-        U::setPreferenceInt(key, interval);
+        g_lastPolicyShow[placement] = nowTicks();
+        d.reason = "shown";
+        store(interval);
         return true;
     }
-    U::setPreferenceInt(key, remaining);
+    d.reason = "not_ready";
+    store(remaining);
     return false;
 }
 
@@ -294,4 +379,5 @@ void VEMUManager::resetLevelStateForTests() {
     m_levelNum = 0;
     m_advertParam.reset();
     m_advertCoolingTimeTable.clear();
+    g_lastPolicyShow.clear();
 }

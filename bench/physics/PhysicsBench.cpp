@@ -1,26 +1,33 @@
-// Cost of a frame of a running domino chain: Bullet's bare step against our
-// whole headless frame, on the same worlds.
+// Cost of a whole domino chain, from the push until the last domino has
+// fallen: Bullet's bare step against our whole headless frame, on the same
+// worlds and for the same number of frames.
 //
-//   BareBullet/N   stepSimulation(1/60, 8, 1/120) on the Bullet world alone
+//   BareBullet/N   stepSimulation(1/60, 8, 1/120) on the Bullet world alone,
+//                  the dominoes without settling (the baseline)
 //   EngineFrame/N  World::frame(1/60): updates, fixed steps, transform
-//                  write-back, contact and trigger callbacks
+//                  write-back, contact and trigger callbacks, settling
 //   PhysicsStep/N  Physics::simulate(1/60) alone (the frame without the
 //                  object loop of the world)
-// N dominoes (40, 150) in a line with a detector volume over it and the ball
-// rolling into the first one. Each iteration is one 1/60 s frame; the world
-// is built again (untimed) when its chain has fallen, so every measured frame
-// is one of a running chain.
+// N dominoes (40 ... 1000) in a line with a detector volume over it and the
+// ball rolling into the first one. One iteration is one whole chain: the
+// frames from the push until the last domino has fallen, the larger count of
+// the two worlds (with and without settling), the same for every family. The
+// world is built untimed before each iteration. At the end a table gives the
+// time per frame and the frame / bare ratios (lowest time of the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/World.h"
-#include "engine/physics/DominoSetup.h"
 #include "engine/physics/Physics.h"
+#include "game/DominoSetup.h"
 #include "platform/Services.h"
 
 namespace {
@@ -28,6 +35,7 @@ namespace {
 using namespace engine;
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kMaxFrames = 60 * 600;
 
 class Counter : public Behaviour {
 public:
@@ -40,30 +48,30 @@ public:
 struct ChainWorld {
     std::unique_ptr<World> world = std::make_unique<World>();
     Physics* physics = nullptr;
-    Counter* detector = nullptr;
     std::vector<GameObject*> dominoes;
 
-    explicit ChainWorld(int count) {
+    ChainWorld(int count, bool settling) {
         physics = &Physics::install(*world);
+        float length = float(count - 1) * DominoSetup::kSpacing;
         GameObject& floor = world->createObject("Floor");
-        floor.transform().setPosition({0, -0.5f, 0});
+        floor.transform().setPosition({0, -0.5f, 1 + length / 2});
         auto& floorBox = floor.addComponent<BoxCollider>();
-        floorBox.size = {20, 1, 400};
+        floorBox.size = {20, 1, length + 40};
         floorBox.friction = DominoSetup::kFriction;
         for (int i = 0; i < count; ++i) {
             GameObject& d = world->createObject("Dom" + std::to_string(i));
             d.setTag("Dom");
-            d.transform().setPosition({0, DominoSetup::kHeight / 2, 1.0f + i * DominoSetup::kSpacing});
+            d.transform().setPosition({0, DominoSetup::kHeight / 2, 1.0f + float(i) * DominoSetup::kSpacing});
             DominoSetup::makeDomino(d);
+            d.getComponent<Rigidbody>()->canSettle = settling;
             dominoes.push_back(&d);
         }
-        float length = (count - 1) * DominoSetup::kSpacing;
         GameObject& volume = world->createObject("Detector");
         volume.transform().setPosition({0, (DominoSetup::kDetectorBottom + DominoSetup::kDetectorTop) / 2, 1 + length / 2});
         auto& volumeBox = volume.addComponent<BoxCollider>();
         volumeBox.size = {2, DominoSetup::kDetectorTop - DominoSetup::kDetectorBottom, length + 2};
         volumeBox.isTrigger = true;
-        detector = &volume.addComponent<Counter>();
+        volume.addComponent<Counter>();
         GameObject& ball = world->createObject("Ball");
         ball.setTag("Player");
         ball.transform().setPosition({0, DominoSetup::kBallRadius, -0.5f});
@@ -72,9 +80,8 @@ struct ChainWorld {
         ball.getComponent<Rigidbody>()->setVelocity({0, 0, DominoSetup::kBallSpeed});
     }
     bool fallen() const {
-        for (GameObject* d : dominoes)
-            if (!DominoSetup::isFallen(d->transform())) return false;
-        return true;
+        return std::all_of(dominoes.begin(), dominoes.end(),
+                           [](GameObject* d) { return DominoSetup::isFallen(d->transform()); });
     }
 };
 
@@ -84,38 +91,50 @@ std::unique_ptr<platform::ScopedServices> quietServices() {
     return std::make_unique<platform::ScopedServices>(std::move(set));
 }
 
-// Frames from the push until the last domino has fallen (measured once).
+// Frames from the push until the last domino has fallen, the larger of the
+// two worlds (measured once per size).
 int chainFrames(int count) {
-    ChainWorld w(count);
-    int frames = 0;
-    while (!w.fallen() && frames < 60 * 120) {
-        w.world->frame(kFrame);
-        ++frames;
+    static std::map<int, int> known;
+    auto it = known.find(count);
+    if (it != known.end()) return it->second;
+    int most = 0;
+    for (bool settling : {false, true}) {
+        ChainWorld w(count, settling);
+        int frames = 0;
+        while (!w.fallen() && frames < kMaxFrames) {
+            w.world->frame(kFrame);
+            ++frames;
+        }
+        most = std::max(most, frames);
     }
-    return frames;
+    return known[count] = most;
 }
 
 enum class Mode { Bare, Frame, Physics };
 
 void run(benchmark::State& state, Mode mode) {
     auto services = quietServices();
-    int count = int(state.range(0));
-    int frames = chainFrames(count);
-    auto w = std::make_unique<ChainWorld>(count);
-    int frame = 0;
+    const int count = int(state.range(0));
+    const int frames = chainFrames(count);
     for (auto _ : state) {
-        if (frame == frames) {
-            state.PauseTiming();
-            w = std::make_unique<ChainWorld>(count);
-            frame = 0;
-            state.ResumeTiming();
+        state.PauseTiming();
+        auto w = std::make_unique<ChainWorld>(count, mode != Mode::Bare);
+        state.ResumeTiming();
+        for (int frame = 0; frame < frames; ++frame) {
+            switch (mode) {
+            case Mode::Bare: w->physics->bulletWorld().stepSimulation(kFrame, 8, 1.0f / 120.0f); break;
+            case Mode::Frame: w->world->frame(kFrame); break;
+            case Mode::Physics: w->physics->simulate(*w->world, kFrame); break;
+            }
         }
-        switch (mode) {
-        case Mode::Bare: w->physics->bulletWorld().stepSimulation(kFrame, 8, 1.0f / 120.0f); break;
-        case Mode::Frame: w->world->frame(kFrame); break;
-        case Mode::Physics: w->physics->simulate(*w->world, kFrame); break;
+        state.PauseTiming();
+        // (The bare step writes no transforms back.)
+        if (mode != Mode::Bare && !w->fallen()) {
+            state.SkipWithError("the chain did not fall end to end");
+            break;
         }
-        ++frame;
+        w.reset();
+        state.ResumeTiming();
     }
     state.counters["chainFrames"] = frames;
 }
@@ -124,10 +143,54 @@ void BareBullet(benchmark::State& state) { run(state, Mode::Bare); }
 void EngineFrame(benchmark::State& state) { run(state, Mode::Frame); }
 void PhysicsStep(benchmark::State& state) { run(state, Mode::Physics); }
 
-BENCHMARK(BareBullet)->Arg(40)->Arg(150)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EngineFrame)->Arg(40)->Arg(150)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PhysicsStep)->Arg(40)->Arg(150)->Unit(benchmark::kMicrosecond);
+#define CHAIN_SIZES ->Arg(40)->Arg(150)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BareBullet) CHAIN_SIZES;
+BENCHMARK(EngineFrame) CHAIN_SIZES;
+BENCHMARK(PhysicsStep) CHAIN_SIZES;
+
+// The console report, then the ratios of each family to the bare step.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            const int n = std::stoi(r.run_name.args);
+            double ms = r.GetAdjustedCPUTime();
+            auto& best = m_best[{name, n}];
+            if (best == 0 || ms < best) best = ms;
+            auto frames = r.counters.find("chainFrames");
+            if (frames != r.counters.end()) m_frames[n] = frames->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nWhole chains, lowest CPU time of the repetitions:\n");
+        std::printf("%6s %7s %12s %12s %12s %12s %12s\n", "N", "frames", "bare us/f", "frame us/f", "physics us/f",
+                    "frame/bare", "physics/bare");
+        for (auto& [n, frames] : m_frames) {
+            double bare = m_best[{"BareBullet", n}], frame = m_best[{"EngineFrame", n}],
+                   physics = m_best[{"PhysicsStep", n}];
+            auto perFrame = [&](double ms) { return ms > 0 ? ms * 1000.0 / frames : 0.0; };
+            auto ratio = [&](double ms) { return bare > 0 && ms > 0 ? ms / bare : 0.0; };
+            std::printf("%6d %7.0f %12.1f %12.1f %12.1f %12.3f %12.3f\n", n, frames, perFrame(bare), perFrame(frame),
+                        perFrame(physics), ratio(frame), ratio(physics));
+        }
+    }
+
+private:
+    std::map<std::pair<std::string, int>, double> m_best;
+    std::map<int, double> m_frames;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -25,9 +25,10 @@ public:
     float friction = 0.6f;
     float restitution = 0.0f;
 
+    enum class Shape { Box, Sphere, Capsule };
     // Shape parameters that the physics compares to what it built.
     struct ShapeKey {
-        int type = 0;
+        Shape type = Shape::Box;
         Vec3 a{};
         Vec3 center{};
         float r = 0, h = 0;
@@ -48,7 +49,7 @@ class BoxCollider : public Collider {
 public:
     Vec3 size{1, 1, 1};
     Vec3 center{};
-    ShapeKey shapeKey() const override { return {1, size, center, 0, 0, 0, isTrigger}; }
+    ShapeKey shapeKey() const override { return {Shape::Box, size, center, 0, 0, 0, isTrigger}; }
 };
 
 // The radius is scaled by the largest of the three scale factors.
@@ -56,7 +57,7 @@ class SphereCollider : public Collider {
 public:
     float radius = 0.5f;
     Vec3 center{};
-    ShapeKey shapeKey() const override { return {2, {}, center, radius, 0, 0, isTrigger}; }
+    ShapeKey shapeKey() const override { return {Shape::Sphere, {}, center, radius, 0, 0, isTrigger}; }
 };
 
 // `height` is the whole length, caps included; `direction` is the axis it
@@ -67,7 +68,7 @@ public:
     float height = 2.0f;
     int direction = 1;
     Vec3 center{};
-    ShapeKey shapeKey() const override { return {3, {}, center, radius, height, direction, isTrigger}; }
+    ShapeKey shapeKey() const override { return {Shape::Capsule, {}, center, radius, height, direction, isTrigger}; }
 };
 
 }  // namespace engine

@@ -78,6 +78,46 @@ bool shapeContains(const btCollisionShape& shape, const btVector3& p) {
     }
 }
 
+// Bullet's dispatcher, except that a trigger that has not moved learns
+// nothing new from a body that cannot move (asleep, settled or fixed): the
+// pair is skipped and listed, and keeps the state it had.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using Skipped = std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>>;
+    Dispatcher(btCollisionConfiguration* config, Skipped* skipped, const int64_t* step)
+        : btCollisionDispatcher(config), m_skipped(skipped), m_step(step) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        const btCollisionObject* trigger = isTrigger(a) ? a : isTrigger(b) ? b : nullptr;
+        const btCollisionObject* other = trigger == a ? b : a;
+        if (trigger && !isTrigger(other) && !other->isActive() && trigger->getUserIndex2() != int(*m_step)) {
+            m_skipped->emplace_back(trigger, other);
+            return false;
+        }
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+
+private:
+    static bool isTrigger(const btCollisionObject* o) {
+        return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    }
+    Skipped* m_skipped;
+    const int64_t* m_step;
+};
+
+// Calls `found` with each collision object whose bounding box meets [lo, hi].
+template <class F>
+void eachInBox(btBroadphaseInterface& broadphase, const btVector3& lo, const btVector3& hi, F&& found) {
+    struct Callback : btBroadphaseAabbCallback {
+        F* found;
+        bool process(const btBroadphaseProxy* proxy) override {
+            (*found)(static_cast<btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    } callback;
+    callback.found = &found;
+    broadphase.aabbTest(lo, hi, callback);
+}
+
 }  // namespace
 
 struct Physics::Body {
@@ -101,6 +141,11 @@ struct Physics::Body {
     bool useGravity = true, freezeRotation = false, ccd = false, canSleep = true;
     bool hasTarget = false;
     btTransform target;
+    // Settling (dynamic bodies).
+    bool canSettle = false;
+    bool settled = false;
+    float restSeconds = 0;  // below the thresholds without a break
+    int64_t candidateAt = -1, blockedAt = -1;
 
     uint32_t slotAt(int childIndex) const {
         if (slots.size() == 1 || childIndex < 0) return slots.front();
@@ -133,7 +178,7 @@ struct Physics::Record {
 
 Physics::Physics()
     : m_config(std::make_unique<btDefaultCollisionConfiguration>()),
-      m_dispatcher(std::make_unique<btCollisionDispatcher>(m_config.get())),
+      m_dispatcher(std::make_unique<Dispatcher>(m_config.get(), &m_skippedObjects, &m_steps)),
       m_broadphase(std::make_unique<btDbvtBroadphase>()),
       m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       m_world(std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
@@ -143,6 +188,7 @@ Physics::Physics()
 }
 
 Physics::~Physics() {
+    m_tearingDown = true;
     for (auto& record : m_records) destroyBodies(*record);
 }
 
@@ -158,6 +204,7 @@ Physics* Physics::of(const World& world) { return dynamic_cast<Physics*>(world.p
 
 void Physics::setGravity(const Vec3& g) {
     m_gravity = g;
+    wakeAll();
     m_world->setGravity(bt(g));
     for (auto& record : m_records)
         if (record->solid && record->solid->kind == Body::Dynamic && !record->solid->useGravity)
@@ -204,12 +251,14 @@ void Physics::componentLeaving(Component& component) {
 }
 
 void Physics::clear() {
+    m_tearingDown = true;  // what rests on a body that leaves here leaves too
     for (auto& record : m_records) {
         auto object = record->object.lock();
         if (object && !object->isDestroyed() && object->keptAcrossLoads()) continue;
         destroyBodies(*record);
         record->dirty = true;
     }
+    m_tearingDown = false;
 }
 
 // ---------------------------------------------------------------- bodies
@@ -222,11 +271,22 @@ void Physics::destroyBodies(Record& record) {
             record.savedLinear = body->body->getLinearVelocity();
             record.savedAngular = body->body->getAngularVelocity();
         }
+        btVector3 lo, hi;
+        body->body->getAabb(lo, hi);
         removeFromWorld(*body);
-        if (body->rigidbody) body->rigidbody->m_body = nullptr;
+        if (body->rigidbody && body->kind != Body::Trigger) {
+            body->rigidbody->m_body = nullptr;
+            body->rigidbody->m_settled = false;
+        }
+        if (body->settled) --m_settledCount;
+        for (auto* list : {&m_movers, &m_settling, &m_targets, &m_stepMovers})
+            list->erase(std::remove(list->begin(), list->end(), body.get()), list->end());
         forgetSlots(body->slots);
         for (uint32_t id : body->slots) m_slots.erase(id);
+        bool held = body->kind != Body::Trigger && !m_tearingDown;
         body.reset();
+        // What rested on it falls now.
+        if (held) wakeAround(lo, hi);
     };
     destroy(record.solid);
     for (auto& trigger : record.triggers) destroy(trigger);
@@ -274,7 +334,7 @@ std::unique_ptr<Physics::Body> Physics::buildBody(Record& record, const std::vec
     auto makeShape = [&](Collider* c, btVector3& offset) -> std::unique_ptr<btCollisionShape> {
         Collider::ShapeKey key = c->shapeKey();
         offset = btVector3(key.center.x * s.x, key.center.y * s.y, key.center.z * s.z);
-        if (key.type == 1) {
+        if (key.type == Collider::Shape::Box) {
             btVector3 half(std::fabs(key.a.x * s.x) / 2, std::fabs(key.a.y * s.y) / 2, std::fabs(key.a.z * s.z) / 2);
             half.setMax(btVector3(1e-4f, 1e-4f, 1e-4f));
             auto box = std::make_unique<btBoxShape>(half);
@@ -284,7 +344,7 @@ std::unique_ptr<Physics::Body> Physics::buildBody(Record& record, const std::vec
             box->setMargin(margin);
             return box;
         }
-        if (key.type == 2) return std::make_unique<btSphereShape>(std::max(1e-4f, key.r * maxAbs(s)));
+        if (key.type == Collider::Shape::Sphere) return std::make_unique<btSphereShape>(std::max(1e-4f, key.r * maxAbs(s)));
         int axis = std::clamp(key.axis, 0, 2);
         float axisScale = std::fabs(axis == 0 ? s.x : axis == 1 ? s.y : s.z);
         float across = axis == 0 ? std::max(std::fabs(s.y), std::fabs(s.z))
@@ -356,6 +416,7 @@ std::unique_ptr<Physics::Body> Physics::buildBody(Record& record, const std::vec
         body->body->setCollisionFlags(flags);
         // Awake for good: a sleeping trigger would miss resting bodies.
         body->body->forceActivationState(DISABLE_DEACTIVATION);
+        body->body->setUserIndex2(int(m_steps));  // new here: looks at what rests in it
     }
 
     for (Collider* c : colliders) {
@@ -363,7 +424,7 @@ std::unique_ptr<Physics::Body> Physics::buildBody(Record& record, const std::vec
         body->slots.push_back(id);
         body->colliders.push_back(c);
         body->keys.push_back(c->shapeKey());
-        m_slots[id] = SlotInfo{c->sharedFromThis(), object.sharedFromThis(), c, trigger};
+        m_slots[id] = SlotInfo{c->sharedFromThis(), object.sharedFromThis(), c, trigger, body.get()};
     }
 
     if (body->kind == Body::Dynamic || body->kind == Body::Kinematic) {
@@ -449,6 +510,16 @@ void Physics::applyBodyParams(Body& body) {
         b.forceActivationState(rb.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
         b.activate(true);
     }
+    body.canSettle = rb.canSettle;
+}
+
+// Would applyBodyParams change anything?
+bool Physics::bodyParamsDiffer(const Body& body) const {
+    const Rigidbody& rb = *body.rigidbody;
+    return body.friction != body.colliders[0]->friction || body.restitution != body.colliders[0]->restitution ||
+           std::max(kMinMass, rb.mass) != body.mass || rb.useGravity != body.useGravity || rb.drag != body.drag ||
+           rb.angularDrag != body.angularDrag || rb.freezeRotation != body.freezeRotation ||
+           rb.continuousCollision != body.ccd || rb.canSleep != body.canSleep || rb.canSettle != body.canSettle;
 }
 
 bool Physics::paramsChanged(Record& record) const {
@@ -519,6 +590,8 @@ void Physics::syncBodies(Record& record, int remainingSteps) {
         btTransform pose = poseOf(transform);
         auto retarget = [&](Body& body) {
             if (body.kind == Body::Dynamic) {
+                if (body.settled) unsettle(body);
+                m_movers.push_back(&body);  // may land on settled bodies
                 btTransform p = pose * body.offset;
                 body.body->setWorldTransform(p);
                 body.body->setInterpolationWorldTransform(p);
@@ -539,6 +612,7 @@ void Physics::syncBodies(Record& record, int remainingSteps) {
             }
             body.target = pose * body.offset;
             body.hasTarget = true;
+            body.body->setUserIndex2(int(m_steps));
         };
         if (record.solid) retarget(*record.solid);
         for (auto& t : record.triggers) retarget(*t);
@@ -550,8 +624,13 @@ void Physics::syncBodies(Record& record, int remainingSteps) {
         if (body.hasTarget) m_targets.push_back(&body);
     };
     if (record.solid) {
-        if (record.solid->kind == Body::Dynamic) applyBodyParams(*record.solid);
-        else approach(*record.solid);
+        Body& solid = *record.solid;
+        if (solid.kind != Body::Dynamic) approach(solid);
+        else if (!solid.settled) applyBodyParams(solid);
+        else if (bodyParamsDiffer(solid)) {
+            unsettle(solid);
+            applyBodyParams(solid);
+        }
     }
     for (auto& t : record.triggers) approach(*t);
 }
@@ -568,6 +647,8 @@ bool Physics::followsDynamic(const Transform& transform) const {
 void Physics::moveTowardsTarget(Body& body, int remainingSteps) {
     if (remainingSteps <= 0) {
         body.body->setWorldTransform(body.target);
+        body.body->setUserIndex2(int(m_steps));
+        if (body.kind != Body::Trigger) m_stepMovers.push_back(&body);
         m_world->updateSingleAabb(body.body.get());
         return;
     }
@@ -577,6 +658,8 @@ void Physics::moveTowardsTarget(Body& body, int remainingSteps) {
                            ? body.target
                            : lerpPose(body.body->getInterpolationWorldTransform(), body.target, 1.0f / remainingSteps);
     body.body->setWorldTransform(next);
+    body.body->setUserIndex2(int(m_steps));
+    if (body.kind != Body::Trigger) m_stepMovers.push_back(&body);
     if (remainingSteps == 1) body.hasTarget = false;
 }
 
@@ -611,18 +694,40 @@ void Physics::simulate(World& world, float frameSeconds) {
             m_targets.erase(std::remove_if(m_targets.begin(), m_targets.end(), [](Body* b) { return !b->hasTarget; }),
                             m_targets.end());
         }
+        wakeMovers();
+        m_skippedObjects.clear();
         m_world->stepSimulation(btScalar(step), 0, btScalar(step));
         ++m_steps;
         writeBack();
         collectPairs();
+        for (Body* body : m_settling)
+            if (body->blockedAt != m_steps) settle(*body);
+        m_settling.clear();
         userCodeRan = deliver();
     }
 }
 
 void Physics::writeBack() {
+    m_movers.clear();
+    const float step = fixedTimeStep;
+    const float speed2 = settleSpeed * settleSpeed, spin2 = settleSpin * settleSpin;
     for (auto& record : m_records) {
         Body* body = record->solid.get();
-        if (!body || body->kind != Body::Dynamic) continue;
+        if (!body || body->kind != Body::Dynamic || body->settled) continue;
+        // At rest, moving (then it may wake settled bodies in its way) or
+        // ready to settle.
+        const btRigidBody& b = *body->body;
+        if (!b.isActive() ||
+            (b.getLinearVelocity().length2() < speed2 && b.getAngularVelocity().length2() < spin2)) {
+            body->restSeconds += step;
+            if (body->canSettle && body->restSeconds >= settleSeconds) {
+                body->candidateAt = m_steps;
+                m_settling.push_back(body);
+            }
+        } else {
+            body->restSeconds = 0;
+            m_movers.push_back(body);
+        }
         const btTransform& w = body->body->getWorldTransform();
         if (samePose(w, body->written)) continue;
         body->written = w;
@@ -635,6 +740,7 @@ void Physics::writeBack() {
             btTransform p = pose * trigger->offset;
             trigger->body->setWorldTransform(p);
             trigger->body->setInterpolationWorldTransform(p);
+            trigger->body->setUserIndex2(int(m_steps));
             trigger->hasTarget = false;
         }
     }
@@ -654,6 +760,18 @@ void Physics::collectPairs() {
         if (!b0 || !b1 || b0->record == b1->record) continue;
         bool t0 = b0->kind == Body::Trigger, t1 = b1->kind == Body::Trigger;
         if (t0 && t1) continue;
+        // Pairs kept aside: a settled body reports nothing.
+        if ((t0 && b1->settled) || (t1 && b0->settled)) continue;
+        if ((b0->settled || b1->settled) && frozenSide(*b0) && frozenSide(*b1)) continue;
+        if (!t0 && !t1 && (b0->candidateAt == m_steps || b1->candidateAt == m_steps)) {
+            // A body settles only when all it touches rests too.
+            for (int k = 0; k < points; ++k)
+                if (m->getContactPoint(k).getDistance() <= kContactHold) {
+                    if (b0->candidateAt == m_steps && !calm(*b1)) b0->blockedAt = m_steps;
+                    if (b1->candidateAt == m_steps && !calm(*b0)) b1->blockedAt = m_steps;
+                    break;
+                }
+        }
         std::vector<Pair>& out = (t0 || t1) ? m_overlapsNow : m_contactsNow;
         if (t0 || t1) m_triggerManifolds.push_back(m);
         auto push = [&](int k) {
@@ -680,6 +798,7 @@ void Physics::collectPairs() {
         pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.key == b.key; }),
                     pairs.end());
     };
+    carrySkippedOverlaps();
     merge(m_contactsNow);
     merge(m_overlapsNow);
     auto apart = [&](const Pair& p) {
@@ -697,13 +816,22 @@ void Physics::collectPairs() {
     m_overlapExits.clear();
     std::set_difference(m_contactsNow.begin(), m_contactsNow.end(), m_contacts.begin(), m_contacts.end(),
                         std::back_inserter(m_contactEnters));
+    if (!m_frozenContacts.empty())
+        m_contactEnters.erase(std::remove_if(m_contactEnters.begin(), m_contactEnters.end(),
+                                             [&](const Pair& p) {
+                                                 return std::binary_search(m_frozenContacts.begin(),
+                                                                           m_frozenContacts.end(), p);
+                                             }),
+                              m_contactEnters.end());
     // A touching pair that vanishes for a step or two is still touching:
     // Bullet drops and re-creates the manifold of a compound's child that
     // rests exactly on a surface.
     m_carried.clear();
     std::set_difference(m_contacts.begin(), m_contacts.end(), m_contactsNow.begin(), m_contactsNow.end(),
                         std::back_inserter(m_carried));
-    m_carried.erase(std::remove_if(m_carried.begin(), m_carried.end(), [](Pair& p) { return ++p.missed > kContactGrace; }),
+    for (Pair& p : m_carried) ++p.missed;
+    m_carried.erase(std::remove_if(m_carried.begin(), m_carried.end(),
+                                   [](const Pair& p) { return p.missed > kContactGrace; }),
                     m_carried.end());
     if (!m_carried.empty()) {
         size_t middle = m_contactsNow.size();
@@ -739,8 +867,179 @@ void Physics::forgetSlots(const std::vector<uint32_t>& ids) {
             if (uint32_t(p.key >> 32) == id || uint32_t(p.key) == id) return true;
         return false;
     };
-    m_contacts.erase(std::remove_if(m_contacts.begin(), m_contacts.end(), uses), m_contacts.end());
-    m_overlaps.erase(std::remove_if(m_overlaps.begin(), m_overlaps.end(), uses), m_overlaps.end());
+    for (auto* pairs : {&m_contacts, &m_overlaps, &m_frozenContacts, &m_frozenOverlaps})
+        pairs->erase(std::remove_if(pairs->begin(), pairs->end(), uses), pairs->end());
+}
+
+// ---------------------------------------------------------------- settling
+
+// Pairs of a trigger and a body that Bullet skipped (neither moved) stay as
+// they were: inside stays inside.
+void Physics::carrySkippedOverlaps() {
+    for (auto [triggerObject, otherObject] : m_skippedObjects) {
+        auto* trigger = static_cast<const Body*>(triggerObject->getUserPointer());
+        auto* other = static_cast<const Body*>(otherObject->getUserPointer());
+        if (!trigger || !other || trigger->record == other->record) continue;
+        for (uint32_t s : other->slots) {
+            uint32_t t = trigger->slots.front();
+            Pair probe{};
+            probe.key = t < s ? (uint64_t(t) << 32) | s : (uint64_t(s) << 32) | t;
+            auto it = std::lower_bound(m_overlaps.begin(), m_overlaps.end(), probe);
+            if (it != m_overlaps.end() && it->key == probe.key) m_overlapsNow.push_back(*it);
+        }
+    }
+}
+
+// Settled, or a collider that has never moved: a pair of two such (one of
+// them settled) is kept aside while it lasts.
+bool Physics::frozenSide(const Body& body) { return body.settled || (body.kind == Body::Static && !body.moved); }
+
+// May a body that touches this one settle?
+bool Physics::calm(const Body& body) const {
+    switch (body.kind) {
+    case Body::Static: return !body.moved || body.body->getUserIndex2() < int(m_steps) - 1;
+    case Body::Kinematic: return body.body->getUserIndex2() < int(m_steps) - 1;
+    case Body::Dynamic: return body.settled || body.restSeconds >= settleSeconds;
+    case Body::Trigger: return true;
+    }
+    return true;
+}
+
+void Physics::settle(Body& body) {
+    // A fixed shape in place. It stays in the world as it is, so its contact
+    // manifolds, and what the solver has learnt in them, outlive the settling:
+    // when it comes back, it rests exactly as before.
+    btRigidBody& b = *body.body;
+    b.setLinearVelocity(btVector3(0, 0, 0));
+    b.setAngularVelocity(btVector3(0, 0, 0));
+    b.setMassProps(0, btVector3(0, 0, 0));  // also flags it static
+    b.updateInertiaTensor();
+    b.setInterpolationWorldTransform(b.getWorldTransform());
+    b.forceActivationState(ISLAND_SLEEPING);
+    body.settled = true;
+    body.rigidbody->m_settled = true;
+    ++m_settledCount;
+
+    // Its pairs with what cannot move either, and the volumes it sits in,
+    // are kept aside as they are.
+    auto mine = [&](uint32_t id) { return std::find(body.slots.begin(), body.slots.end(), id) != body.slots.end(); };
+    auto freeze = [&](std::vector<Pair>& live, std::vector<Pair>& frozen, bool contacts) {
+        size_t before = frozen.size();
+        auto keep = std::stable_partition(live.begin(), live.end(), [&](const Pair& p) {
+            uint32_t low = uint32_t(p.key >> 32), high = uint32_t(p.key);
+            if (!mine(low) && !mine(high)) return true;
+            if (!contacts) return false;
+            const SlotInfo* other = slot(mine(low) ? high : low);
+            return !(other == nullptr || other->body == nullptr || frozenSide(*other->body));
+        });
+        frozen.insert(frozen.end(), keep, live.end());
+        live.erase(keep, live.end());
+        if (frozen.size() != before) std::sort(frozen.begin(), frozen.end());
+    };
+    freeze(m_contacts, m_frozenContacts, true);
+    freeze(m_overlaps, m_frozenOverlaps, false);
+}
+
+void Physics::unsettle(Body& body) {
+    btRigidBody& b = *body.body;
+    btVector3 inertia;
+    body.shape->calculateLocalInertia(body.mass, inertia);
+    b.setMassProps(body.mass, inertia);
+    b.updateInertiaTensor();
+    b.setLinearVelocity(btVector3(0, 0, 0));
+    b.setAngularVelocity(btVector3(0, 0, 0));
+    b.setInterpolationWorldTransform(b.getWorldTransform());
+    b.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    b.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    b.forceActivationState(body.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+    b.setDeactivationTime(0);
+    body.settled = false;
+    body.restSeconds = 0;
+    body.rigidbody->m_settled = false;
+    --m_settledCount;
+
+    // Its kept pairs go on from where they were.
+    auto mine = [&](uint32_t id) { return std::find(body.slots.begin(), body.slots.end(), id) != body.slots.end(); };
+    auto thaw = [&](std::vector<Pair>& frozen, std::vector<Pair>& live) {
+        auto moved = std::stable_partition(frozen.begin(), frozen.end(), [&](const Pair& p) {
+            return !mine(uint32_t(p.key >> 32)) && !mine(uint32_t(p.key));
+        });
+        if (moved == frozen.end()) return;
+        for (auto it = moved; it != frozen.end(); ++it) it->missed = 0;
+        live.insert(live.end(), moved, frozen.end());
+        frozen.erase(moved, frozen.end());
+        std::sort(live.begin(), live.end());
+    };
+    thaw(m_frozenContacts, m_contacts);
+    thaw(m_frozenOverlaps, m_overlaps);
+}
+
+void Physics::bringBack(Rigidbody& rigidbody) {
+    auto it = m_byObject.find(&rigidbody.gameObject());
+    if (it == m_byObject.end()) return;
+    Body* body = it->second->solid.get();
+    if (body && body->settled) unsettle(*body);
+}
+
+// Settled bodies whose boxes meet [lo, hi] come back.
+void Physics::wakeAround(const btVector3& lo, const btVector3& hi) {
+    m_waking.clear();
+    eachInBox(*m_broadphase, lo, hi, [&](btCollisionObject* object) {
+        auto* body = static_cast<Body*>(object->getUserPointer());
+        if (body && body->settled) m_waking.push_back(body);
+    });
+    for (Body* body : m_waking)
+        if (body->settled) unsettle(*body);
+    m_waking.clear();
+}
+
+void Physics::wakeAll() {
+    for (auto& record : m_records)
+        if (record->solid && record->solid->settled) unsettle(*record->solid);
+}
+
+// Before a step: whatever moves brings back the settled bodies it may reach
+// in this step (twice its motion of the last step, and a margin), so that it
+// meets them as dynamic bodies.
+void Physics::wakeMovers() {
+    if (m_settledCount == 0) {
+        m_stepMovers.clear();
+        return;
+    }
+    const float step = fixedTimeStep;
+    constexpr float kMargin = 0.02f;
+    auto reach = [&](const btRigidBody& b, btVector3& lo, btVector3& hi) {
+        b.getAabb(lo, hi);
+        float radius = 0.5f * float((hi - lo).length());
+        float motion = float(b.getLinearVelocity().length() + b.getAngularVelocity().length() * radius);
+        btVector3 grow(1, 1, 1);
+        grow *= 2 * motion * step + kMargin;
+        lo -= grow;
+        hi += grow;
+    };
+    for (size_t i = 0; i < m_movers.size(); ++i) {
+        btVector3 lo, hi;
+        reach(*m_movers[i]->body, lo, hi);
+        wakeAround(lo, hi);
+    }
+    // Kinematic movers: from where they were to where they are now, and as
+    // far again.
+    for (Body* mover : m_stepMovers) {
+        const btRigidBody& b = *mover->body;
+        btVector3 lo, hi, plo, phi;
+        mover->shape->getAabb(b.getWorldTransform(), lo, hi);
+        mover->shape->getAabb(b.getInterpolationWorldTransform(), plo, phi);
+        lo.setMin(plo);
+        hi.setMax(phi);
+        float motion = float((b.getWorldTransform().getOrigin() - b.getInterpolationWorldTransform().getOrigin()).length() +
+                             0.5 * (hi - lo).length() *
+                                 b.getWorldTransform().getRotation().angleShortestPath(
+                                     b.getInterpolationWorldTransform().getRotation()));
+        btVector3 grow(1, 1, 1);
+        grow *= motion + kMargin;
+        wakeAround(lo - grow, hi + grow);
+    }
+    m_stepMovers.clear();
 }
 
 const Physics::SlotInfo* Physics::slot(uint32_t id) const {
@@ -816,7 +1115,10 @@ bool Physics::deliver() {
 
 std::vector<Collider*> Physics::overlapping(const Collider& trigger) const {
     std::vector<Collider*> out;
-    for (const Pair& p : m_overlaps) {
+    std::vector<Pair> all;
+    std::merge(m_overlaps.begin(), m_overlaps.end(), m_frozenOverlaps.begin(), m_frozenOverlaps.end(),
+               std::back_inserter(all));
+    for (const Pair& p : all) {
         const SlotInfo* a = slot(uint32_t(p.key >> 32));
         const SlotInfo* b = slot(uint32_t(p.key));
         if (!a || !b) continue;

@@ -29,6 +29,18 @@
 // other. A collider that leaves the world (deactivated, disabled, destroyed,
 // switched between trigger and solid) ends its pairs silently: no exit.
 //
+// Settling (Rigidbody::canSettle): after the callbacks of a step, a body that
+// has stayed below settleSpeed and settleSpin for settleSeconds, and whose
+// every contact partner has too (or is fixed or settled), becomes a fixed
+// shape where it is: no cost in the step, no contact or trigger events. Before
+// each step, every body that moves (dynamic above the thresholds, kinematic
+// and moved colliders, teleported bodies) brings back the settled bodies in
+// reach of its next step, so what hits a settled body meets a dynamic one.
+// Setting a settled body's velocity, transform or fields, removing what it
+// rests on or changing gravity brings it back too. Pairs of a settled body
+// are kept as they were (a resting contact does not start again, a volume it
+// sits in is not left) until it comes back and moves.
+//
 // Main thread only; owned by the World (setPhysics).
 #include <cstdint>
 #include <limits>
@@ -47,6 +59,7 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
 class btPersistentManifold;
+class btVector3;
 
 namespace engine {
 
@@ -84,6 +97,10 @@ public:
     int maxSubSteps = 8;
     // Ray casts with QueryTriggerInteraction::UseGlobal hit triggers when set.
     bool queriesHitTriggers = true;
+    // Settling thresholds (see above): m/s, rad/s, seconds.
+    float settleSpeed = 0.05f;
+    float settleSpin = 0.05f;
+    float settleSeconds = 0.5f;
     void setGravity(const Vec3& g);
     Vec3 gravity() const { return m_gravity; }
 
@@ -115,6 +132,7 @@ public:
     // Called by Collider and Rigidbody hooks.
     void objectChanged(GameObject& object);
     void componentLeaving(Component& component);
+    void bringBack(Rigidbody& rigidbody);
 
 private:
     struct Body;
@@ -144,6 +162,7 @@ private:
     void syncBodies(Record& record, int remainingSteps);
     void eraseDeadRecords();
     bool paramsChanged(Record& record) const;
+    bool bodyParamsDiffer(const Body& body) const;
     void applyBodyParams(Body& body);
     void writeBack();
     void collectPairs();
@@ -153,6 +172,16 @@ private:
     void forgetSlots(const std::vector<uint32_t>& ids);
     struct SlotInfo;
     const SlotInfo* slot(uint32_t id) const;
+    // Settling.
+    void updateRest();
+    void settle(Body& body);
+    void unsettle(Body& body);
+    void wakeMovers();
+    void wakeAround(const btVector3& lo, const btVector3& hi);
+    void wakeAll();
+    static bool frozenSide(const Body& body);
+    bool calm(const Body& body) const;
+    void carrySkippedOverlaps();
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
@@ -175,6 +204,7 @@ private:
         std::weak_ptr<GameObject> object;
         Collider* raw = nullptr;
         bool trigger = false;
+        Body* body = nullptr;
     };
     std::unordered_map<uint32_t, SlotInfo> m_slots;
 
@@ -186,6 +216,15 @@ private:
     std::vector<btPersistentManifold*> m_triggerManifolds;
     std::vector<Body*> m_targets;  // movers on their way to a new pose this frame
     bool m_followers = false;      // some collider rides on a dynamic body
+
+    // Pairs of settled bodies, out of the per-step comparison, sorted by key.
+    std::vector<Pair> m_frozenContacts, m_frozenOverlaps;
+    std::vector<Body*> m_settling, m_movers, m_waking;
+    std::vector<Body*> m_stepMovers;  // kinematic movers moved for this step
+    int m_settledCount = 0;
+    // Trigger pairs that Bullet skipped this step: (trigger, body at rest).
+    std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> m_skippedObjects;
+    bool m_tearingDown = false;
 };
 
 }  // namespace engine

@@ -34,6 +34,7 @@ void registerPhysicsComponents(ComponentRegistry& registry) {
         .field("freezeRotation", &Rigidbody::freezeRotation)
         .field("continuousCollision", &Rigidbody::continuousCollision)
         .field("canSleep", &Rigidbody::canSleep)
+        .field("canSettle", &Rigidbody::canSettle)
         .setter("velocity", [](Rigidbody& rb, const SceneJson& j, SceneContext& ctx) {
             Vec3 v;
             if (!readValue(j, v, ctx)) return false;

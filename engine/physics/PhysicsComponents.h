@@ -4,7 +4,7 @@
 //   SphereCollider   radius, center, isTrigger, friction, restitution
 //   CapsuleCollider  radius, height, direction (0 x, 1 y, 2 z), center, isTrigger, friction, restitution
 //   Rigidbody        mass, useGravity, isKinematic, drag, angularDrag, freezeRotation,
-//                    continuousCollision, canSleep, velocity [x,y,z]
+//                    continuousCollision, canSleep, canSettle, velocity [x,y,z]
 // Units: metres, kilograms, seconds. docs/physics.md has the meaning of each.
 #include "engine/Scene.h"
 

@@ -17,7 +17,7 @@ void Rigidbody::setVelocity(const Vec3& v) {
     m_pendingVelocity = v;
     if (!m_body) return;
     // A sleeping body ignores a new velocity until it is woken.
-    m_body->activate(true);
+    wakeUp();
     m_body->setLinearVelocity(btVector3(v.x, v.y, v.z));
 }
 
@@ -26,13 +26,18 @@ Vec3 Rigidbody::angularVelocity() const { return m_body ? fromBt(m_body->getAngu
 void Rigidbody::setAngularVelocity(const Vec3& w) {
     m_pendingAngular = w;
     if (!m_body) return;
-    m_body->activate(true);
+    wakeUp();
     m_body->setAngularVelocity(btVector3(w.x, w.y, w.z));
 }
 
-bool Rigidbody::isSleeping() const { return m_body && m_body->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::isSleeping() const {
+    return m_body && !m_settled && m_body->getActivationState() == ISLAND_SLEEPING;
+}
 
 void Rigidbody::wakeUp() {
+    if (m_settled) {
+        if (Physics* physics = Physics::of(world())) physics->bringBack(*this);
+    }
     if (m_body) m_body->activate(true);
 }
 
@@ -42,6 +47,7 @@ void Rigidbody::onAttach() {
 
 void Rigidbody::onDetach() {
     m_body = nullptr;
+    m_settled = false;
     if (Physics* physics = Physics::of(world())) physics->componentLeaving(*this);
 }
 

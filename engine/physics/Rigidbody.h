@@ -9,7 +9,7 @@
 // Fields may change at any time (mass while the body moves, too); the change
 // takes effect before the next fixed step or ray cast. velocity() and
 // setVelocity() act on the body at once; setting a velocity wakes a sleeping
-// body. Without a collider on its object there is no body: velocity reads
+// or settled body. Without a collider on its object there is no body: velocity reads
 // zero and a set velocity is kept for when a collider arrives.
 // Main thread only.
 #include "engine/GameObject.h"
@@ -33,12 +33,20 @@ public:
     // Sleeping stops a body that has rested below 0.8 m/s and 1 rad/s for
     // 2 s until something touches it; false keeps it awake for good.
     bool canSleep = true;
+    // Settling: a body that has rested (Physics::settleSpeed, settleSpin for
+    // settleSeconds) while everything it touches rests too leaves the
+    // simulation where it is and goes on colliding as a fixed shape. Whatever
+    // moves into it, a script that moves it, sets its velocity or changes a
+    // field brings it back as a dynamic body, where it was, at rest.
+    bool canSettle = false;
 
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);
     Vec3 angularVelocity() const;  // rad/s, world axes
     void setAngularVelocity(const Vec3& w);
-    bool isSleeping() const;
+    bool isSleeping() const;  // Bullet's sleep (not settled)
+    bool isSettled() const { return m_settled; }
+    // Back to a simulated, awake body (from sleep or settled); no jump.
     void wakeUp();
 
 protected:
@@ -49,6 +57,7 @@ protected:
 private:
     friend class Physics;
     btRigidBody* m_body = nullptr;  // set by Physics while the body exists
+    bool m_settled = false;         // set by Physics
     Vec3 m_pendingVelocity{};
     Vec3 m_pendingAngular{};
 };

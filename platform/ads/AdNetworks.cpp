@@ -83,7 +83,7 @@ void AdNetworks::setStepMode(bool stepMode) {
 
 void AdNetworks::setPresenter(std::shared_ptr<AdPresenter> presenter) {
     if (!presenter) return;
-    m_headless = dynamic_cast<HeadlessAdPresenter*>(presenter.get());
+    m_headless = presenter->headless();
     m_presenter = std::move(presenter);
     wire();
 }

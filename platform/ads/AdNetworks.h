@@ -59,6 +59,7 @@ public:
     // The presenter every network shows through; the headless one by default.
     void setPresenter(std::shared_ptr<AdPresenter> presenter);
     AdPresenter& presenter() { return *m_presenter; }
+    std::shared_ptr<AdPresenter> sharedPresenter() const { return m_presenter; }
     HeadlessAdPresenter* headlessPresenter() { return m_headless; }
 
     void advance(double seconds);

@@ -44,6 +44,8 @@ public:
     virtual void presentationClosed(uint64_t id) = 0;
 };
 
+class HeadlessAdPresenter;
+
 class AdPresenter {
 public:
     virtual ~AdPresenter() = default;
@@ -54,6 +56,9 @@ public:
     virtual void tick(double /*seconds*/) {}
     // True while tick() still has something to do.
     virtual bool hasTimedWork() const { return false; }
+    // The headless presenter that does the showing (itself, or the one a
+    // wrapper passes every call to); none for a window's presenter.
+    virtual HeadlessAdPresenter* headless() { return nullptr; }
 };
 
 // Closes each full-screen ad `displaySeconds` after it was shown: completed,
@@ -70,6 +75,7 @@ public:
     void hide(uint64_t id) override;
     void tick(double seconds) override;
     bool hasTimedWork() const override;
+    HeadlessAdPresenter* headless() override { return this; }
 
     // What is on screen now, in the order shown.
     std::vector<AdPresentation> onScreen() const;

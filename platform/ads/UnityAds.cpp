@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Services.h"
+
 namespace platform::ads {
 
 struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core> {
@@ -9,6 +11,7 @@ struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core>
         AdFormat format;
         std::string placement;
         bool completed = false;
+        bool pays = true;  // a rewarded show that rolled no reward finishes as skipped
     };
 
     SimAdServer server{"Unity"};
@@ -19,7 +22,8 @@ struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core>
     int initCount = 0;
     std::vector<std::weak_ptr<UnityAdsListener>> listeners;
     size_t pruneAt = 64;
-    std::set<std::string> known, fetching, ready;
+    std::set<std::string> known, fetching;
+    std::map<std::string, int64_t> ready;  // placement -> local ticks when it became ready
     std::map<uint64_t, Shown> shown;
 
     UnityBannerPosition bannerPosition = UnityBannerPosition::BottomCenter;
@@ -53,7 +57,7 @@ struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core>
             if (!core) return;
             core->fetching.erase(placement);
             if (outcome.filled) {
-                core->ready.insert(placement);
+                core->ready[placement] = Services::clock().localNowTicks();
                 core->toListeners([placement](UnityAdsListener& l) { l.onUnityAdsReady(placement); });
             } else {
                 std::string message = outcome.message;
@@ -80,7 +84,7 @@ struct UnityAds::Core : AdPresentationClient, std::enable_shared_from_this<Core>
             if (auto cb = bannerOptions.hideCallback) post(cb);
             return;
         }
-        auto result = s.completed ? UnityShowResult::Finished : UnityShowResult::Skipped;
+        auto result = s.completed && s.pays ? UnityShowResult::Finished : UnityShowResult::Skipped;
         std::string placement = s.placement;
         toListeners([placement, result](UnityAdsListener& l) { l.onUnityAdsDidFinish(placement, result); });
         fetch(placement);  // readies the placement again by itself
@@ -128,7 +132,13 @@ bool UnityAds::isReady(const std::string& placementId) {
     return false;
 }
 
-void UnityAds::show(const std::string& placementId) {
+std::optional<int64_t> UnityAds::readySince(const std::string& placementId) const {
+    auto it = m_core->ready.find(placementId);
+    if (it == m_core->ready.end()) return std::nullopt;
+    return it->second;
+}
+
+void UnityAds::show(const std::string& placementId, AdFormat format) {
     Core& core = *m_core;
     core.server.record("show " + placementId);
     core.known.insert(placementId);
@@ -144,10 +154,11 @@ void UnityAds::show(const std::string& placementId) {
         core.fetch(placementId);
         return;
     }
+    if (format != AdFormat::Rewarded) format = AdFormat::Interstitial;
     uint64_t id = nextPresentationId();
-    core.shown[id] = {AdFormat::Interstitial, placementId};
+    core.shown[id] = {format, placementId, false, format != AdFormat::Rewarded || core.server.rollReward()};
     core.toListeners([placementId](UnityAdsListener& l) { l.onUnityAdsDidStart(placementId); });
-    core.presenter->show({id, "Unity", placementId, AdFormat::Interstitial, {}}, m_core);
+    core.presenter->show({id, "Unity", placementId, format, {}}, m_core);
     if (core.presenter->hasTimedWork()) core.server.wake();
 }
 

@@ -4,7 +4,8 @@
 // After initialize() the library readies every placement id it knows by
 // itself (a placement becomes known when it is first asked about or shown,
 // or through setKnownPlacements) and tells its listeners each time one is
-// ready; after each show it readies the placement again. The
+// ready; after each show it readies the placement again. A show says
+// whether it is a rewarded one (reported with that format). The
 // listener set is shared: every listener hears every event of every
 // placement id. Banners report through the callbacks of the option records
 // passed with each load and show.
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,7 +69,12 @@ public:
     void addListener(std::weak_ptr<UnityAdsListener> listener);
     size_t listenerCount() const;  // live ones
     bool isReady(const std::string& placementId);
-    void show(const std::string& placementId);
+    // The local time (platform clock ticks) at which the placement became
+    // ready, or none while it is not ready. Asks nothing of the network.
+    std::optional<int64_t> readySince(const std::string& placementId) const;
+    // A rewarded show pays (a completed watch finishes as Finished) with the
+    // server's rewardRate; an unpaid one finishes as Skipped.
+    void show(const std::string& placementId, AdFormat format = AdFormat::Interstitial);
 
     void bannerSetPosition(UnityBannerPosition position);
     void bannerLoad(const std::string& placementId, const UnityBannerLoadOptions& options);

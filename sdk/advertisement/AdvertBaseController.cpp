@@ -9,23 +9,17 @@
 
 namespace {
 using U = VEMUUtil;
-
-bool readInt(const platform::JsonValue& object, const char* key, int& value) {
-    int64_t low = platform::jsonInt(object, key, INT64_MIN);
-    int64_t high = platform::jsonInt(object, key, INT64_MAX);
-    if (low != high) return false;
-    value = static_cast<int>(std::clamp<int64_t>(low, INT32_MIN, INT32_MAX));
-    return true;
-}
 }  // namespace
 
 AdvertBaseController::AdvertBaseController(const platform::JsonValue& cfgObj, const std::string& appName,
                                            const std::string& appDesc, bool ifDebug)
     : m_cfgObj(cfgObj), m_appName(appName), m_appDesc(appDesc), m_ifDebug(ifDebug) {
     m_id = platform::jsonText(m_cfgObj, CFG_TAG_ADID);
-    bool hasLoadSecond = readInt(m_cfgObj, CFG_TAG_ADLOADSECOND, m_validLoadSeconds);
-    bool hasShowTimes = readInt(m_cfgObj, CFG_TAG_ADSHOWTIMES, m_validShowTimes);
-    if (!hasLoadSecond || !hasShowTimes)
+    const std::optional<int> loadSecond = platform::jsonInt32(m_cfgObj, CFG_TAG_ADLOADSECOND);
+    const std::optional<int> showTimes = platform::jsonInt32(m_cfgObj, CFG_TAG_ADSHOWTIMES);
+    if (loadSecond) m_validLoadSeconds = *loadSecond;
+    if (showTimes) m_validShowTimes = *showTimes;
+    if (!loadSecond || !showTimes)
         U::VEMULog(U::LOG_TYPE_WARNING, TAG,
                    "adList entry " + U::text(m_id) + " without integer loadSecond or showTimes, 0 used");
 }
@@ -60,6 +54,13 @@ void AdvertBaseController::keep(const HostObject& hostObject, AdvertControllerLi
 bool AdvertBaseController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
     baseLog(U::LOG_TYPE_DEBUG, " load called");
     keep(hostObject, listener);
+    return true;
+}
+
+bool AdvertBaseController::startLoad(const HostObject& hostObject, AdvertControllerListener* listener) {
+    AdvertBaseController::load(hostObject, listener);
+    if (m_state == STATE_LOADING) return false;
+    m_state = STATE_LOADING;
     return true;
 }
 

@@ -93,6 +93,10 @@ protected:
     void baseLog(int level, const std::string& suffix) const;
     void report(const char* eventName, const VEMUString& value) const;
     void keep(const HostObject& hostObject, AdvertControllerListener* listener);
+    // How a network controller's load begins: the base's bookkeeping, then
+    // true when a request is to go out (none is on its way: the state is
+    // loading from now on), false when one is on its way already.
+    bool startLoad(const HostObject& hostObject, AdvertControllerListener* listener);
 
     std::string m_controllerName;
     platform::JsonValue m_cfgObj;

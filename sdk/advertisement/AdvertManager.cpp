@@ -32,23 +32,6 @@ void maskTopOnKey(const VEMUString& appId) {
     if (pieces.size() >= 2 && !pieces[1].empty()) platform::Services::log().addSecret(pieces[1]);
 }
 
-// An integer member as the configuration reads it; false when it is absent
-// or cannot be read as an integer.
-bool readInt(const platform::JsonValue& object, const char* key, int& value) {
-    int64_t low = platform::jsonInt(object, key, INT64_MIN);
-    int64_t high = platform::jsonInt(object, key, INT64_MAX);
-    if (low != high) return false;
-    value = static_cast<int>(std::clamp<int64_t>(low, INT32_MIN, INT32_MAX));
-    return true;
-}
-
-bool readBool(const platform::JsonValue& object, const char* key, bool& value) {
-    bool whenTrue = platform::jsonBool(object, key, true);
-    bool whenFalse = platform::jsonBool(object, key, false);
-    if (whenTrue != whenFalse) return false;
-    value = whenTrue;
-    return true;
-}
 }  // namespace
 
 std::atomic<AdvertManager*> AdvertManager::m_Instance{nullptr};
@@ -140,7 +123,7 @@ bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
             U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor entry is not an object, skipped");
             continue;
         }
-        bool notinit = platform::jsonHas(vendor, CFG_TAG_NOTINIT) && platform::jsonBool(vendor, CFG_TAG_NOTINIT, false);
+        bool notinit = platform::jsonBool(vendor, CFG_TAG_NOTINIT).value_or(false);
         initVendorByAppID(platform::jsonText(vendor, CFG_TAG_NAME), platform::jsonText(vendor, CFG_TAG_APPID), notinit);
     }
 
@@ -170,14 +153,14 @@ void AdvertManager::addPlacementEntry(const platform::JsonValue& entry) {
     VEMUString name = platform::jsonText(entry, CFG_TAG_NAME);
     int type = getPlaceTypeByConfig(platform::jsonText(entry, CFG_TAG_TYPE));
     int playModel = getPlayModelByConfig(platform::jsonText(entry, CFG_TAG_PLACEMENTPLAYMODEL));
-    int launchTime = 0;
-    bool show = false;
-    if (!readInt(entry, CFG_TAG_PLACEMENTLAUNCHTIME, launchTime) || !readBool(entry, CFG_TAG_PLACEMENTIFSHOW, show)) {
+    const std::optional<int> launchTime = platform::jsonInt32(entry, CFG_TAG_PLACEMENTLAUNCHTIME);
+    const std::optional<bool> show = platform::jsonBool(entry, CFG_TAG_PLACEMENTIFSHOW);
+    if (!launchTime || !show) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG,
                    "libInitByJConfig place " + U::text(name) + " without launchTime or show, skipped");
         return;
     }
-    AdvertPlacement* placement = createPlacement(type, name, playModel, launchTime, show);
+    AdvertPlacement* placement = createPlacement(type, name, playModel, *launchTime, *show);
     if (!placement) return;
     auto ads = entry.find(CFG_TAG_ADLIST);
     if (ads == entry.end() || !ads->is_array()) {

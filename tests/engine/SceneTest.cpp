@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
 #include "engine/Audio.h"
+#include "engine/SceneBuilder.h"
+#include "tests/support/TestDoubles.h"
 #include "engine/UI.h"
 
 using namespace enginetest;
@@ -123,6 +125,74 @@ TEST_F(EngineTest, BadScenesAreRefusedWithALogLine) {
     EXPECT_TRUE(capture->contains("Holder.speed has a value of the wrong shape"));
     EXPECT_TRUE(capture->contains("Holder has no field 'unknown'"));
     EXPECT_TRUE(capture->contains("no scene with build index 7"));
+}
+
+// A file that fails the check changes nothing: the current scene stays, the
+// load is false and one error line says why. A member of the wrong type
+// used to throw out of the loader, a deep file to overflow the stack in the
+// copy of its data, and a file without "objects" unloaded the scene and
+// reported success.
+TEST_F(EngineTest, ABadSceneFileIsRefusedWholeAndTheCurrentSceneStays) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* error;  // part of the one error line
+    };
+    const Case cases[] = {
+        {"name a number", R"({"objects": [{"name": 5}]})", "objects[0].name is not a string"},
+        {"tag a number", R"({"objects": [{"name": "A", "tag": 1}]})", "objects[0].tag is not a string"},
+        {"layer a text", R"({"objects": [{"layer": "2"}]})", "objects[0].layer is not an int"},
+        {"layer past int", R"({"objects": [{"layer": 4294967296}]})", "objects[0].layer is not an int"},
+        {"active a number", R"({"objects": [{"active": 1}]})", "objects[0].active is not a boolean"},
+        {"type a number", R"({"objects": [{"components": [{"type": 3}]}]})", "objects[0].components[0].type is not a string"},
+        {"component not an object", R"({"objects": [{"components": [7]}]})", "objects[0].components[0] is not an object"},
+        {"components not an array", R"({"objects": [{"components": {}}]})", "objects[0].components is not an array"},
+        {"position two numbers", R"({"objects": [{"position": [1, 2]}]})", "objects[0].position is not three numbers"},
+        {"deep child", R"({"objects": [{"children": [{"children": [{"euler": "up"}]}]}]})",
+         "objects[0].children[0].children[0].euler is not three numbers"},
+        {"object not an object", R"({"objects": [{"name": "A"}, "B"]})", "objects[1] is not an object"},
+        {"scene name a number", R"({"name": [], "objects": []})", "name is not a string"},
+        {"no objects array", R"({"name": "x"})", "the scene has no \"objects\" array"},
+        {"not an object", "[1]", "not a JSON object"},
+        {"not JSON", "{\"objects\": [", "not JSON"},
+        {"nested too deep", R"({"objects": [], "solution": )" + testsupport::nestedArrays(100000) + "}",
+         "nested deeper than 256 levels"},
+        {"missing file", "", "cannot read the file"},
+    };
+    auto capture = std::make_shared<platform::CaptureLogSink>();
+    platform::Services::log().addSink(capture);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScenes({kScene1, c.file});
+        if (std::string(c.name) == "missing file") std::filesystem::remove(dir / "scene1.json");
+        ASSERT_TRUE(world.loadSceneNow(0));
+        engine::Ref<engine::GameObject> fresh(world.find("Fresh"));
+        capture->clear();
+
+        EXPECT_FALSE(world.loadSceneNow(1));
+        EXPECT_TRUE(fresh) << "the current scene stays";
+        EXPECT_EQ(world.activeBuildIndex(), 0);
+        EXPECT_EQ(world.activeSceneName(), "one");
+        const auto lines = capture->lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].channel, platform::LogChannel::Error);
+        EXPECT_NE(lines[0].text.find("refused: "), std::string::npos) << lines[0].text;
+        EXPECT_NE(lines[0].text.find(c.error), std::string::npos) << lines[0].text;
+    }
+}
+
+TEST(SceneCheck, ReportsEveryProblemUpToTenThenACount) {
+    std::string objects;
+    for (int i = 0; i < 12; ++i) objects += std::string(i ? "," : "") + R"({"name": 1})";
+    const engine::SceneCheck check = engine::checkScene(R"({"objects": [)" + objects + "]}");
+    EXPECT_FALSE(check.ok);
+    ASSERT_EQ(check.errors.size(), 11u);
+    EXPECT_EQ(check.errors[9], "objects[9].name is not a string");
+    EXPECT_EQ(check.errors[10], "and 2 more");
+
+    engine::SceneJson document;
+    EXPECT_TRUE(engine::checkScene(kScene0, &document).ok);
+    EXPECT_EQ(document["name"], "zero");
 }
 
 TEST_F(EngineTest, ObserversSeeSceneLoadsActivityClicksAndSounds) {

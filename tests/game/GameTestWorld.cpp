@@ -1,11 +1,16 @@
 #include "GameTestWorld.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/Runner.h"
 #include "game/GameUI.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
+#include "platform/Files.h"
 #include "platform/Preferences.h"
 
 namespace gametest {
@@ -20,6 +25,11 @@ GameTestWorld::GameTestWorld(bool withPhysics) {
     set->prefs = std::make_unique<platform::MemoryPreferences>();
     set->clock = std::make_unique<platform::ManualClock>();
     set->device = std::make_unique<platform::DesktopDevice>("en");
+    // The shipped string tables, whatever folder the test runs in; data goes
+    // to a scratch folder of this process.
+    set->files = std::make_unique<platform::DesktopFiles>(
+        std::string(DOM_SOURCE_DIR) + "/assets",
+        (std::filesystem::temp_directory_path() / ("gametest-" + std::to_string(::getpid()))).string());
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));
     m_world = std::make_unique<engine::World>();
     if (withPhysics) engine::Physics::install(*m_world);

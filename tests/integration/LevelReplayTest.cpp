@@ -10,9 +10,9 @@
 #include "RealGame.h"
 #include "app/Runner.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/DominoSetup.h"
 #include "engine/physics/Physics.h"
 #include "game/Detector.h"
+#include "game/DominoSetup.h"
 #include "game/GameUI.h"
 
 namespace {
@@ -115,7 +115,7 @@ TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
     for (int i = 0; i < 180; ++i) played.frame();
     EXPECT_EQ(dominoesInside(played.world()), 0) << "level " << level;
     for (engine::GameObject* dom : played.world().findAllWithTag("Dom"))
-        EXPECT_TRUE(engine::DominoSetup::isFallen(dom->transform())) << "level " << level << ": " << dom->name();
+        EXPECT_TRUE(DominoSetup::isFallen(dom->transform())) << "level " << level << ": " << dom->name();
 }
 
 std::string levelName(const ::testing::TestParamInfo<int>& info) { return "level" + std::to_string(info.param); }

@@ -24,11 +24,12 @@ struct ProgramRun {
 };
 
 // Runs the program with `args` (already quoted); stdout is captured, stderr
-// dropped (or stderr captured, stdout dropped).
-ProgramRun dominoes(const std::string& args, bool stderrOnly = false) {
+// dropped, or with `stderrOnly` stderr captured and stdout dropped. `env` goes
+// before the command ("NAME=value ...").
+ProgramRun dominoes(const std::string& args, bool stderrOnly = false, const std::string& env = "") {
     ProgramRun run;
-    const std::string command =
-        std::string("'") + DOM_DOMINOES_EXE + "' " + args + (stderrOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
+    const std::string command = env + " '" + DOM_DOMINOES_EXE + "' " + args +
+                                (stderrOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -140,6 +141,67 @@ TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
     EXPECT_EQ(find([](auto& e) { return e["kind"] == "scene" && e["buildIndex"] == 3; }), -1);
 }
 
+// The title screen's About button opens the SDK's about panel; its buttons
+// reach the device (the URL opener, a stand-in on PATH here) and the native
+// side, whose calls the events file records.
+TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = dir / "opened.txt";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const auto script = dir / "about.jsonl";
+    std::ofstream(script) << "{\"wait\": 3}\n{\"click\": \"Privacy\"}\n{\"click\": \"About\"}\n"
+                             "{\"click\": \"Privacy\"}\n{\"click\": \"Feedback\"}\n{\"click\": \"Share\"}\n"
+                             "{\"click\": \"Close\"}\n{\"click\": \"Feedback\"}\n{\"wait\": 2}\n";
+    const auto events = dir / "events.jsonl";
+    const std::string path = "PATH='" + bin.string() + ":/usr/bin:/bin' ";
+    ProgramRun run;
+    {
+        // The program is started through the shell with its own PATH.
+        const std::string command = path + "'" + DOM_DOMINOES_EXE + "' --headless --lang zh --script '" +
+                                    script.string() + "' --events-out '" + events.string() + "' " + data() +
+                                    " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        while (fread(buffer, 1, sizeof buffer, pipe) > 0) {
+        }
+        run.status = pclose(pipe);
+    }
+    EXPECT_EQ(run.status, 0);
+
+    std::vector<std::string> seen;  // clicks, panel switches and the panel's native calls, in order
+    std::ifstream in(events);
+    for (std::string line; std::getline(in, line);) {
+        const auto e = nlohmann::json::parse(line);
+        if (e["kind"] == "click") seen.push_back("click " + e["button"].get<std::string>());
+        if (e["kind"] == "active" && e["name"] == "AboutPanel") seen.push_back(e["active"] ? "open" : "closed");
+        if (e["kind"] == "native" && (e["method"] == "mailString" || e["method"] == "shareString"))
+            seen.push_back(e["method"].get<std::string>() + " " + e["args"].dump());
+        EXPECT_FALSE(e["kind"] == "log" && e["text"].get<std::string>().find("unknown component") != std::string::npos)
+            << line;
+    }
+    // The clicks on the hidden panel's buttons (before About, after Close) do nothing.
+    const std::vector<std::string> expected = {
+        "click About",
+        "open",
+        "click Privacy",
+        "click Feedback",
+        R"(mailString [null,"feedback@dravix.example","意见反馈",null])",
+        "click Share",
+        R"(shareString [null,"Dominoes","Knock them all down: 53 domino puzzles. https://dravix.example/dominoes"])",
+        "click Close",
+        "closed",
+    };
+    EXPECT_EQ(seen, expected);
+    std::ifstream urls(opened);
+    std::string url, more;
+    std::getline(urls, url);
+    EXPECT_EQ(url, "https://dravix.example/privacy");
+    EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
+}
+
 TEST_F(Program, CommandLine) {
     const ProgramRun help = dominoes("--help");
     EXPECT_EQ(help.status, 0);
@@ -163,6 +225,42 @@ TEST_F(Program, CommandLine) {
 
     // A plain headless run ends after its frames.
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
+}
+
+// The window, sound and GL libraries live in the window module: a headless
+// run (and --help) never loads them, and a window without the module says
+// why in one line and touches no data.
+TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
+    for (const std::string& args : {"--headless --frames 1 " + data(), std::string("--help")}) {
+        const ProgramRun run = dominoes(args, true, "LD_DEBUG=libs");
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_NE(run.out.find("calling init"), std::string::npos) << "no loader trace for " << args;
+        for (const char* library : {"libSDL2", "libOpenGL", "libGL", "libimgui", "libasound", "libpulse", "libX11",
+                                    "libwayland", "dominoes-window"})
+            EXPECT_EQ(run.out.find(library), std::string::npos) << library << " loaded by " << args;
+    }
+
+    const std::filesystem::path untouched = dir / "window-data";
+    const ProgramRun window = dominoes("--frames 1 --data-dir '" + untouched.string() + "'", true,
+                                       "DOMINOES_WINDOW_MODULE=/nonexistent/module.so");
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.out.find("dominoes: cannot load the window module: /nonexistent/module.so"), std::string::npos)
+        << window.out;
+    EXPECT_FALSE(std::filesystem::exists(untouched)) << "the failed window wrote its data folder";
+}
+
+TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
+    std::filesystem::create_directories(dir / "folder");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir / "missing" / "events.jsonl").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const auto& [path, cause] : cases) {
+        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
+            << run.out;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/Runner.h"
 #include "engine/UI.h"
 #include "game/GameTexts.h"
+#include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 
 namespace {
@@ -56,6 +57,8 @@ TEST_F(Texts, EveryLevelShowsOnlyTableTextsInChinese) {
     for (int level = 1; level < world.buildOrder().count(); ++level) {
         ASSERT_TRUE(world.loadSceneNow(level));
         runner->frame();
+        // The about panel fills its texts when it opens.
+        if (world.clickButton("About")) runner->frame();
         int shown = 0;
         for (engine::GameObject* object : world.objects()) {
             std::string text;
@@ -64,7 +67,8 @@ TEST_F(Texts, EveryLevelShowsOnlyTableTextsInChinese) {
             else continue;
             ++shown;
             const bool isLevelLabel = text == levelText + ": " + std::to_string(level);
-            EXPECT_TRUE(allowed.count(text) || isLevelLabel)
+            const bool isVersion = object->name() == "AppVersion" && text == platform::Services::device().appVersion();
+            EXPECT_TRUE(allowed.count(text) || isLevelLabel || isVersion)
                 << "level " << level << ": " << object->name() << " shows '" << text << "'";
             EXPECT_FALSE(hasLatinLetter(text)) << "level " << level << ": " << object->name() << " shows '" << text << "'";
         }

@@ -5,10 +5,8 @@
 namespace platform {
 namespace {
 
-constexpr int64_t kNoInt = -999;
-
-// One member of a document read every way. Empty optionals mean "none" for
-// text and "the caller's default" for int and bool.
+// One member of a document read every way. Empty optionals mean "none":
+// absent, null, or not of that kind.
 struct ReadCase {
     const char* name;
     const char* document;
@@ -27,9 +25,8 @@ TEST_P(JsonRead, MemberAsTextIntAndBool) {
     ASSERT_TRUE(parsed.value) << c.name << ": " << parsed.error;
     const JsonValue& doc = *parsed.value;
     EXPECT_EQ(jsonText(doc, "k"), c.text) << c.name;
-    EXPECT_EQ(jsonInt(doc, "k", kNoInt), c.asInt.value_or(kNoInt)) << c.name;
-    EXPECT_EQ(jsonBool(doc, "k", true), c.asBool.value_or(true)) << c.name;
-    EXPECT_EQ(jsonBool(doc, "k", false), c.asBool.value_or(false)) << c.name;
+    EXPECT_EQ(jsonInt(doc, "k"), c.asInt) << c.name;
+    EXPECT_EQ(jsonBool(doc, "k"), c.asBool) << c.name;
     if (doc.is_object() && doc.contains("k")) {
         EXPECT_EQ(jsonValueText(doc["k"]), c.text) << c.name;
     }
@@ -78,6 +75,48 @@ TEST(Json, ParseErrorsAreResults) {
         EXPECT_TRUE(result.value) << text << ": " << result.error;
         EXPECT_TRUE(result.error.empty()) << text;
     }
+}
+
+std::string nested(int depth, const char* open = "[", const char* close = "]") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+// Nesting past the limit is refused at parse time like text that is not
+// JSON: a deep member would otherwise reach the recursive copy and dump of
+// every later reader (the policy parameters, a cached copy, a scene's data).
+TEST(Json, NestingPastTheLimitIsRefusedLikeTextThatIsNotJson) {
+    const JsonParseResult atLimit = parseJson("{\"k\": " + nested(kMaxJsonDepth - 1) + "}");
+    ASSERT_TRUE(atLimit.value) << atLimit.error;
+    EXPECT_EQ(jsonText(*atLimit.value, "k")->size(), 2u * (kMaxJsonDepth - 1) + 1);
+
+    for (const std::string& text : {"{\"k\": " + nested(kMaxJsonDepth) + "}", nested(100000),
+                                    nested(100000, "{\"a\":", "}"), nested(100000, "[", "") /* cut short */}) {
+        const JsonParseResult result = parseJson(text);
+        EXPECT_FALSE(result.value) << text.size();
+        EXPECT_NE(result.error.find("nested deeper than 256 levels"), std::string::npos) << result.error;
+    }
+    EXPECT_FALSE(parseJsonAs<nlohmann::json>(nested(kMaxJsonDepth + 1)).value);
+    EXPECT_TRUE(parseJsonAs<nlohmann::json>(nested(kMaxJsonDepth)).value);
+}
+
+TEST(Json, TextPastTheSizeLimitIsRefused) {
+    const std::string big = "\"" + std::string(kMaxJsonBytes, 'x') + "\"";
+    const JsonParseResult result = parseJson(big);
+    EXPECT_FALSE(result.value);
+    EXPECT_EQ(result.error.rfind("larger than ", 0), 0u) << result.error;
+}
+
+TEST(Json, Int32ClampsAndDumpReplacesInvalidText) {
+    const JsonValue doc = *parseJson(R"({"big": 99999999999, "small": -99999999999, "n": "7", "x": 1.5})").value;
+    EXPECT_EQ(jsonInt32(doc, "big"), INT32_MAX);
+    EXPECT_EQ(jsonInt32(doc, "small"), INT32_MIN);
+    EXPECT_EQ(jsonInt32(doc, "n"), 7);
+    EXPECT_EQ(jsonInt32(doc, "x"), std::nullopt);
+    EXPECT_EQ(jsonDump(JsonValue("a\xE4\xB8")), "\"a\xEF\xBF\xBD\"");
 }
 
 TEST(Json, EntriesInDocumentOrderArraysAndHas) {

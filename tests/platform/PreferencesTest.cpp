@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/SyncCountingVfs.h"
 
 namespace platform {
 namespace {
@@ -335,6 +338,172 @@ TEST(SqlitePreferences, ALockHeldPastTheTimeoutCostsOneErrorLineNotACrash) {
     prefs->setInt("level", 6);
     EXPECT_EQ(prefs->getInt("level", -1), 6) << "the store works again once the lock is gone";
 }
+
+// ------------------------------------------------------------ durability
+
+// Reads `key` through a connection of its own: what is committed to the file.
+std::optional<int64_t> committedInt(const std::string& path, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::optional<int64_t> out;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = ?1", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) out = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+// A power loss keeps only what was synced: every write outside a batch costs
+// an fsync of the WAL before it returns, and is then in the file for any
+// other connection.
+TEST(SqlitePreferences, EveryWriteOutsideABatchIsSyncedBeforeItReturns) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    testsupport::SyncCountingVfs vfs;
+    LoggedStore ctx;
+    auto prefs = openSqlitePreferences(path, ctx.log);
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"setInt", [&] { prefs->setInt("level", 3); }},
+        {"setString", [&] { prefs->setString("gbconfig", "{}"); }},
+        {"setInt again", [&] { prefs->setInt("level", 4); }},
+        {"remove", [&] { prefs->remove("gbconfig"); }},
+    };
+    for (const auto& [name, write] : writes) {
+        const int before = vfs.walSyncs;
+        write();
+        EXPECT_GE(vfs.walSyncs - before, 1) << name << " returned before its commit reached the disk";
+    }
+    EXPECT_EQ(committedInt(path, "level"), 4);
+    EXPECT_TRUE(ctx.capture->lines().empty());
+}
+
+// A batch's writes are one transaction: nothing reaches the disk until the
+// outermost endBatch, which then costs what one single write costs.
+TEST(SqlitePreferences, ABatchIsOneCommitAtItsEnd) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    testsupport::SyncCountingVfs vfs;
+    LoggedStore ctx;
+    auto prefs = openSqlitePreferences(path, ctx.log);
+    prefs->setInt("warm-up", 1);  // the WAL's header is synced once, with its first commit
+    int before = vfs.walSyncs;
+    prefs->setInt("level", 1);
+    const int oneWrite = vfs.walSyncs - before;
+    ASSERT_GE(oneWrite, 1);
+
+    before = vfs.walSyncs;
+    {
+        PreferencesBatch frame(*prefs);
+        prefs->setInt("level", 2);
+        prefs->setString("adconfig", "{}");
+        {
+            PreferencesBatch inner(*prefs);
+            prefs->setInt("advertparam_Interstitial_levelinterval", 3);
+        }
+        prefs->remove("warm-up");
+        EXPECT_EQ(vfs.walSyncs, before) << "a write inside the batch was committed on its own";
+        EXPECT_EQ(prefs->getInt("level", -1), 2) << "the store reads its own pending writes";
+        EXPECT_EQ(committedInt(path, "level"), 1) << "nothing is committed before the batch ends";
+    }
+    EXPECT_EQ(vfs.walSyncs - before, oneWrite);
+    EXPECT_EQ(committedInt(path, "level"), 2);
+    EXPECT_EQ(committedInt(path, "advertparam_Interstitial_levelinterval"), 3);
+    EXPECT_EQ(committedInt(path, "warm-up"), std::nullopt);
+
+    // A store closed inside a batch (the program ending mid-frame) commits it.
+    prefs->beginBatch();
+    prefs->setInt("level", 5);
+    prefs.reset();
+    EXPECT_EQ(committedInt(path, "level"), 5);
+    EXPECT_TRUE(ctx.capture->lines().empty());
+}
+
+// ------------------------------------------------------------ a data folder that cannot be written
+
+// Runs `body` in a child process that cannot override file permissions (as
+// root: the user and group nobody), so mode bits mean what they say.
+// Answers what `body` answered: empty when every check in it held.
+std::string inUnprivilegedChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string result;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            result = "cannot drop root";
+        if (result.empty()) result = body();
+        if (::write(fds[1], result.data(), result.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child died)";
+    return result;
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyStore : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+// The stored progress is read; writes go to memory; one error line for the
+// whole run, not one per write; the file and the folder stay as they were.
+TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
+    TempFolder folder;
+    const std::string path = folder.file("prefs.db");
+    {
+        Log quiet;
+        auto prefs = openSqlitePreferences(path, quiet);
+        prefs->setInt("level", 7);
+        prefs->setString("gbconfig", "{\"a\": 1}");
+    }
+    ASSERT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.db"}) << "closing folds the WAL back";
+    const std::string bytes = readBytes(path);
+    ::chmod(path.c_str(), GetParam().fileMode);
+    ::chmod(folder.path().c_str(), GetParam().folderMode);
+
+    const std::string failures = inUnprivilegedChild([&]() -> std::string {
+        LoggedStore ctx;
+        auto prefs = openSqlitePreferences(path, ctx.log);
+        std::string out;
+        if (prefs->getInt("level", -1) != 7) out += "the stored level was not read; ";
+        if (prefs->getString("gbconfig") != "{\"a\": 1}") out += "the stored text was not read; ";
+        for (int level = 8; level <= 10; ++level) prefs->setInt("level", level);
+        prefs->setString("adconfig", "{}");
+        if (prefs->getInt("level", -1) != 10) out += "a write was not kept in memory; ";
+        if (errorLines(*ctx.capture) != 1) out += std::to_string(errorLines(*ctx.capture)) + " error lines; ";
+        if (!ctx.capture->contains(path)) out += "the line does not name the file; ";
+        return out;
+    });
+    ::chmod(folder.path().c_str(), 0700);
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(readBytes(path), bytes);
+    // A read-only connection may leave an empty WAL and its index beside the
+    // file where the folder lets it; nothing is moved aside.
+    for (const auto& name : filesIn(folder.path()))
+        EXPECT_TRUE(name == "prefs.db" || name == "prefs.db-wal" || name == "prefs.db-shm") << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, ReadOnlyStore,
+                         ::testing::Values(ReadOnlyCase{"ReadOnlyFolderWritableFile", 0555, 0666},
+                                           ReadOnlyCase{"ReadOnlyFile", 0777, 0444},
+                                           ReadOnlyCase{"ReadOnlyFolderAndFile", 0555, 0444}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform

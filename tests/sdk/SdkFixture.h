@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include "engine/World.h"
+#include "platform/Events.h"
 #include "platform/Services.h"
 #include "sdk/VEMUTestReset.h"
 #include "tests/support/TestDoubles.h"
@@ -23,6 +24,19 @@
 namespace sdktest {
 
 using testsupport::FakeDevice;
+
+// Keeps every events-file line the code records (main thread only).
+class RecordingEvents : public platform::EventRecorder {
+public:
+    std::vector<nlohmann::ordered_json> lines;
+    void record(nlohmann::ordered_json event) override { lines.push_back(std::move(event)); }
+    std::vector<nlohmann::ordered_json> ofKind(const std::string& kind) const {
+        std::vector<nlohmann::ordered_json> out;
+        for (const auto& e : lines)
+            if (e.value("kind", "") == kind) out.push_back(e);
+        return out;
+    }
+};
 
 
 // An HTTP server on 127.0.0.1 and a free port, serving on its own thread
@@ -81,6 +95,9 @@ protected:
         auto nativePtr = std::make_unique<platform::RecordingNativeBridge>();
         native = nativePtr.get();
         set->native = std::move(nativePtr);
+        auto eventsPtr = std::make_unique<RecordingEvents>();
+        recorded = eventsPtr.get();
+        set->events = std::move(eventsPtr);
         return set;
     }
 
@@ -120,6 +137,7 @@ protected:
     FakeDevice* device = nullptr;
     platform::ManualClock* clock = nullptr;
     platform::RecordingNativeBridge* native = nullptr;
+    RecordingEvents* recorded = nullptr;  // the events file
     platform::ScopedServices services;
 };
 

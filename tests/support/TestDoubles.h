@@ -52,4 +52,11 @@ inline std::filesystem::path makeTestRoot(const std::string& prefix) {
     return dir;
 }
 
+// A JSON value nested `depth` arrays deep: "[[[1]]]" for 3. The hostile
+// documents of the reader tests (100,000 deep overflowed the stack of every
+// recursive copy and dump).
+inline std::string nestedArrays(int depth) {
+    return std::string(static_cast<size_t>(depth), '[') + "1" + std::string(static_cast<size_t>(depth), ']');
+}
+
 }  // namespace testsupport

@@ -2,14 +2,12 @@
 #include <cmath>
 #include <random>
 
-#include "engine/physics/DominoSetup.h"
+#include "game/DominoSetup.h"
 #include "tools/levelgen/LevelDesign.h"
 
 namespace levelgen {
 
 namespace {
-
-using engine::DominoSetup;
 
 constexpr float kBallRadius = DominoSetup::kBallRadius;
 constexpr float kPitch = DominoSetup::kSpacing;

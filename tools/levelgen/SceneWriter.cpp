@@ -5,13 +5,11 @@
 #include <cstdio>
 
 #include "engine/Scene.h"
-#include "engine/physics/DominoSetup.h"
+#include "game/DominoSetup.h"
 
 namespace levelgen {
 
 namespace {
-
-using engine::DominoSetup;
 
 // Four decimals keep the files readable; every consumer reads the same file.
 float round4(float v) { return std::round(v * 10000.0f) / 10000.0f; }
@@ -75,6 +73,78 @@ Json panel(const std::string& name, bool active, engine::Color c, Json children)
     return o;
 }
 
+// The SDK's about panel, last so it draws over the title: app name and
+// version, privacy, feedback, share and close. VemuAbout labels the first two
+// buttons and wires them; VemuShare wires its own button; GameUI labels Share
+// and Close and hands the panel its settings.
+Json aboutPanel() {
+    const engine::Color blue{0.25f, 0.45f, 0.8f, 1}, grey{0.45f, 0.5f, 0.55f, 1};
+    auto panelButton = [](const std::string& name, float y0, float y1, engine::Color c, Json extra) {
+        Json o = object(name);
+        Json components = Json::array({uiRect(0.3f, y0, 0.7f, y1), {{"type", "UIButton"}, {"color", color(c)}},
+                                       {{"type", "UIText"}, {"text", name}, {"fontSize", 0.05f}, {"color", color({1, 1, 1, 1})}}});
+        for (auto& e : extra) components.push_back(e);
+        o["components"] = components;
+        return o;
+    };
+    Json o = object("AboutPanel");
+    o["active"] = false;
+    o["components"] = Json::array({uiRect(0, 0, 1, 1),
+                                   {{"type", "UIPanel"}, {"color", color({0.05f, 0.05f, 0.1f, 0.9f})}},
+                                   {{"type", "VemuAbout"},
+                                    {"shareButton", ref("Share")},
+                                    {"privacyButton", ref("Privacy")},
+                                    {"feedbackButton", ref("Feedback")},
+                                    {"closeButton", ref("Close")},
+                                    {"appNameText", ref("AppName")},
+                                    {"appVersionText", ref("AppVersion")}}});
+    o["children"] = Json::array({text("AppName", "Dominoes", 0.1f, 0.78f, 0.9f, 0.9f, 0.1f),
+                                 text("AppVersion", "", 0.1f, 0.7f, 0.9f, 0.77f, 0.05f),
+                                 panelButton("Privacy", 0.55f, 0.65f, blue, Json::array()),
+                                 panelButton("Feedback", 0.42f, 0.52f, blue, Json::array()),
+                                 panelButton("Share", 0.29f, 0.39f, blue, Json::array({{{"type", "VemuShare"}}})),
+                                 panelButton("Close", 0.12f, 0.22f, grey, Json::array())});
+    return o;
+}
+
+// The screens. GameUI sits on the root "GameUI"; the buttons call it.
+Json screens(int level) {
+    const engine::Color orange{0.95f, 0.6f, 0.1f, 1}, green{0.2f, 0.75f, 0.35f, 1}, grey{0.45f, 0.5f, 0.55f, 1};
+    Json ui = object("GameUI");
+    ui["components"] = Json::array({uiRect(0, 0, 1, 1),
+                                    {{"type", "GameUI"},
+                                     {"LevelCompletePanel", ref("LevelCompletePanel")},
+                                     {"LevelFailPanel", ref("LevelFailPanel")},
+                                     {"TitlePanel", ref("TitlePanel")},
+                                     {"InGamePanel", ref("InGamePanel")},
+                                     {"levelNumber", ref("LevelNumber")},
+                                     {"m_title", ref("Title")},
+                                     {"m_LC", ref("LevelCompleteText")},
+                                     {"m_LF", ref("LevelFailText")},
+                                     {"m_tapPlay", ref("TapToPlay")},
+                                     {"AboutPanel", ref("AboutPanel")},
+                                     {"AboutButton", ref("About")}}});
+    Json children = Json::array();
+    children.push_back(text("LevelNumber", "Level: " + std::to_string(level), 0.02f, 0.9f, 0.4f, 0.98f, 0.05f));
+    children.push_back(panel("InGamePanel", false, {0, 0, 0, 0}, Json::array()));
+    children.push_back(panel("TitlePanel", true, {0.05f, 0.08f, 0.15f, 0.55f},
+                             Json::array({text("Title", "Dominoes", 0.1f, 0.6f, 0.9f, 0.8f, 0.12f),
+                                          text("TapToPlay", "Tap to play", 0.2f, 0.38f, 0.8f, 0.48f, 0.06f),
+                                          button("Play", "Play", "Play", 0.35f, 0.2f, 0.65f, 0.33f, orange),
+                                          button("About", "About", "About", 0.4f, 0.06f, 0.6f, 0.15f, grey)})));
+    children.push_back(panel("LevelCompletePanel", false, {0.05f, 0.15f, 0.08f, 0.55f},
+                             Json::array({text("LevelCompleteText", "Level complete", 0.1f, 0.6f, 0.9f, 0.78f, 0.1f),
+                                          button("Next", "Next", "Next", 0.53f, 0.3f, 0.78f, 0.42f, green),
+                                          button("Home", "Home", "Home", 0.22f, 0.3f, 0.47f, 0.42f, grey)})));
+    children.push_back(panel("LevelFailPanel", false, {0.2f, 0.05f, 0.05f, 0.55f},
+                             Json::array({text("LevelFailText", "Oops", 0.1f, 0.6f, 0.9f, 0.78f, 0.1f),
+                                          button("Retry", "Retry", "Retry", 0.53f, 0.3f, 0.78f, 0.42f, orange),
+                                          button("Home", "Home", "Home", 0.22f, 0.3f, 0.47f, 0.42f, grey)})));
+    children.push_back(aboutPanel());
+    ui["children"] = children;
+    return ui;
+}
+
 Json dominoObject(const std::string& name, const Domino& d, float eulerYaw) {
     Json o = object(name, "Dom");
     o["position"] = vec(d.p.x, DominoSetup::kHeight * 0.5f, d.p.z);
@@ -85,7 +155,8 @@ Json dominoObject(const std::string& name, const Domino& d, float eulerYaw) {
         {{"type", "Rigidbody"},
          {"mass", DominoSetup::kMass},
          {"angularDrag", DominoSetup::kAngularDrag},
-         {"canSleep", false}},
+         {"canSleep", false},
+         {"canSettle", true}},
         {{"type", "MeshRenderer"}, {"mesh", "Cube"}, {"color", color({0.96f, 0.95f, 0.9f, 1})}},
     });
     return o;
@@ -113,6 +184,8 @@ Json lineObject(const std::string& name, const std::vector<Domino>& line, bool m
 }
 
 }  // namespace
+
+Json levelScreens(int level) { return screens(level); }
 
 std::string levelFileName(int level) {
     char name[32];
@@ -224,37 +297,7 @@ Json levelScene(const LevelDesign& d) {
         objects.push_back(pointer);
     }
 
-    // The screens. GameUI sits on the root "GameUI"; the buttons call it.
-    const engine::Color orange{0.95f, 0.6f, 0.1f, 1}, green{0.2f, 0.75f, 0.35f, 1}, grey{0.45f, 0.5f, 0.55f, 1};
-    Json ui = object("GameUI");
-    ui["components"] = Json::array({uiRect(0, 0, 1, 1),
-                                    {{"type", "GameUI"},
-                                     {"LevelCompletePanel", ref("LevelCompletePanel")},
-                                     {"LevelFailPanel", ref("LevelFailPanel")},
-                                     {"TitlePanel", ref("TitlePanel")},
-                                     {"InGamePanel", ref("InGamePanel")},
-                                     {"levelNumber", ref("LevelNumber")},
-                                     {"m_title", ref("Title")},
-                                     {"m_LC", ref("LevelCompleteText")},
-                                     {"m_LF", ref("LevelFailText")},
-                                     {"m_tapPlay", ref("TapToPlay")}}});
-    Json children = Json::array();
-    children.push_back(text("LevelNumber", "Level: " + std::to_string(d.level), 0.02f, 0.9f, 0.4f, 0.98f, 0.05f));
-    children.push_back(panel("InGamePanel", false, {0, 0, 0, 0}, Json::array()));
-    children.push_back(panel("TitlePanel", true, {0.05f, 0.08f, 0.15f, 0.55f},
-                             Json::array({text("Title", "Dominoes", 0.1f, 0.6f, 0.9f, 0.8f, 0.12f),
-                                          text("TapToPlay", "Tap to play", 0.2f, 0.38f, 0.8f, 0.48f, 0.06f),
-                                          button("Play", "Play", "Play", 0.35f, 0.2f, 0.65f, 0.33f, orange)})));
-    children.push_back(panel("LevelCompletePanel", false, {0.05f, 0.15f, 0.08f, 0.55f},
-                             Json::array({text("LevelCompleteText", "Level complete", 0.1f, 0.6f, 0.9f, 0.78f, 0.1f),
-                                          button("Next", "Next", "Next", 0.53f, 0.3f, 0.78f, 0.42f, green),
-                                          button("Home", "Home", "Home", 0.22f, 0.3f, 0.47f, 0.42f, grey)})));
-    children.push_back(panel("LevelFailPanel", false, {0.2f, 0.05f, 0.05f, 0.55f},
-                             Json::array({text("LevelFailText", "Oops", 0.1f, 0.6f, 0.9f, 0.78f, 0.1f),
-                                          button("Retry", "Retry", "Retry", 0.53f, 0.3f, 0.78f, 0.42f, orange),
-                                          button("Home", "Home", "Home", 0.22f, 0.3f, 0.47f, 0.42f, grey)})));
-    ui["children"] = children;
-    objects.push_back(ui);
+    objects.push_back(screens(d.level));
 
     Json scene;
     scene["name"] = "level" + std::string(d.level < 10 ? "0" : "") + std::to_string(d.level);

@@ -21,6 +21,8 @@ struct Solution {
 Json levelScene(const LevelDesign& design);
 // Adds the solver's results to a level scene.
 void addSolution(Json& scene, const Solution& solution);
+// The root "GameUI" of a level scene: its screens and the about panel.
+Json levelScreens(int level);
 Json manifestEntry(const LevelDesign& design, const Solution& solution);
 // The start scene: StartScene, a camera and, once its type is registered,
 // the SDK's bootstrap object AdsManager.

@@ -3,7 +3,10 @@
 // manifest.json. Levels are solved in parallel worker processes (the game
 // keeps static instances, so one game runs per process).
 //
-//   levelgen [--out DIR] [--levels A-B] [--jobs N] [--seed S] [--max-seeds K] [--start-only]
+//   levelgen [--out DIR] [--levels A-B] [--jobs N] [--seed S] [--max-seeds K] [--start-only] [--screens-only]
+//
+// --screens-only rewrites the screens (the root "GameUI") of the existing
+// level scenes in place, without solving them again.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +41,7 @@ struct Options {
     uint64_t seed = 1;
     int maxSeeds = 200;
     bool startOnly = false;
+    bool screensOnly = false;
     bool inProcess = false;  // one level, no worker (debugging)
 };
 
@@ -55,10 +59,11 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--seed") o.seed = std::strtoull(next().c_str(), nullptr, 10);
         else if (a == "--max-seeds") o.maxSeeds = std::max(1, std::atoi(next().c_str()));
         else if (a == "--start-only") o.startOnly = true;
+        else if (a == "--screens-only") o.screensOnly = true;
         else if (a == "--in-process") o.inProcess = true;
         else {
             std::cerr << "usage: levelgen [--out DIR] [--levels A-B] [--jobs N] [--seed S] [--max-seeds K] "
-                         "[--start-only]\n";
+                         "[--start-only] [--screens-only]\n";
             return false;
         }
     }
@@ -146,6 +151,27 @@ int main(int argc, char** argv) {
     writeJson(o.out + "/build.json", build);
     if (o.startOnly) {
         std::cout << "levelgen: wrote start.json and build.json\n";
+        return 0;
+    }
+
+    if (o.screensOnly) {
+        for (int n = o.from; n <= o.to; ++n) {
+            const std::string path = o.out + "/" + levelgen::levelFileName(n);
+            Json scene = readJson(path);
+            bool replaced = false;
+            if (scene.is_object() && scene.contains("objects") && scene["objects"].is_array())
+                for (Json& object : scene["objects"])
+                    if (object.is_object() && object.value("name", "") == "GameUI") {
+                        object = levelgen::levelScreens(n);
+                        replaced = true;
+                    }
+            if (!replaced) {
+                std::cerr << "levelgen: " << path << " has no GameUI object\n";
+                return 1;
+            }
+            writeJson(path, scene);
+        }
+        std::cout << "levelgen: rewrote the screens of levels " << o.from << "-" << o.to << "\n";
         return 0;
     }
 

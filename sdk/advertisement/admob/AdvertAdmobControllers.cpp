@@ -2,6 +2,7 @@
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
+#include "sdk/advertisement/admob/AdvertAdmobFullScreenController.h"
 #include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
 #include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"
 
@@ -25,6 +26,20 @@ void subscribe(AdmobEvent<Args>& event, std::weak_ptr<C> controller,
 }
 }  // namespace
 
+// ---- shared by the full-screen formats
+
+bool AdvertAdmobFullScreenController::Loaded() {
+    bool base = AdvertBaseController::Loaded();
+    AdmobFullScreenAd* ad = fullScreenAd();
+    return base && ad && ad->isLoaded();
+}
+
+bool AdvertAdmobFullScreenController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
+    if (!AdvertBaseController::show(hostObject, listener)) return false;
+    fullScreenAd()->show();
+    return true;
+}
+
 // ---- banner
 
 AdvertAdmobBannerController::AdvertAdmobBannerController(const platform::JsonValue& cfgObj, const std::string& appName,
@@ -41,9 +56,7 @@ AdvertAdmobBannerController::~AdvertAdmobBannerController() {
 }
 
 bool AdvertAdmobBannerController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
+    if (!startLoad(hostObject, listener)) return true;
     m_bannerReady = false;
     if (m_BannerAd) m_BannerAd->destroy();
     m_BannerAd = admob().createBannerView(U::text(ID()), kAdmobBannerSize, AdmobAdPosition::Bottom);
@@ -103,7 +116,7 @@ void AdvertAdmobBannerController::HandleOnAdLeavingApplication(const Sender&, co
 AdvertAdmobInterstitialController::AdvertAdmobInterstitialController(const platform::JsonValue& cfgObj,
                                                                      const std::string& appName,
                                                                      const std::string& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
+    : AdvertAdmobFullScreenController(cfgObj, appName, appDesc, ifDebug) {
     m_type = AdvertManager::ADTYPE_INTERSTITIAL;
     m_source = AdvertManager::ADSOURCE_ADMOB;
     m_controllerName = TAG;
@@ -116,9 +129,7 @@ AdvertAdmobInterstitialController::~AdvertAdmobInterstitialController() {
 }
 
 bool AdvertAdmobInterstitialController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
+    if (!startLoad(hostObject, listener)) return true;
     if (m_InterstitialAd) {
         // The show-count reload comes while the ad is on screen: its object
         // goes only when its closed event arrives.
@@ -139,16 +150,6 @@ bool AdvertAdmobInterstitialController::load(const HostObject& hostObject, Adver
     return true;
 }
 
-bool AdvertAdmobInterstitialController::Loaded() {
-    bool base = AdvertBaseController::Loaded();
-    return base && m_InterstitialAd && m_InterstitialAd->isLoaded();
-}
-
-bool AdvertAdmobInterstitialController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
-    if (!AdvertBaseController::show(hostObject, listener)) return false;
-    m_InterstitialAd->show();
-    return true;
-}
 
 void AdvertAdmobInterstitialController::HandleOnAdLoaded(const Sender&, const AdmobEventArgs&) {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "Interstitial onInteractionAdLoad");
@@ -187,7 +188,7 @@ void AdvertAdmobInterstitialController::HandleOnAdLeavingApplication(const Sende
 AdvertAdmobRewardedVideoController::AdvertAdmobRewardedVideoController(const platform::JsonValue& cfgObj,
                                                                        const std::string& appName,
                                                                        const std::string& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
+    : AdvertAdmobFullScreenController(cfgObj, appName, appDesc, ifDebug) {
     m_type = AdvertManager::ADTYPE_REWARDVIDEO;
     m_source = AdvertManager::ADSOURCE_ADMOB;
     m_controllerName = TAG;
@@ -195,9 +196,7 @@ AdvertAdmobRewardedVideoController::AdvertAdmobRewardedVideoController(const pla
 }
 
 bool AdvertAdmobRewardedVideoController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
+    if (!startLoad(hostObject, listener)) return true;
     m_RewardedAd = admob().createRewardedAd(U::text(ID()));
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUAdAdmobRewardVideoController load with " + U::text(ID()));
     auto self = weakAs(this);
@@ -213,16 +212,6 @@ bool AdvertAdmobRewardedVideoController::load(const HostObject& hostObject, Adve
     return true;
 }
 
-bool AdvertAdmobRewardedVideoController::Loaded() {
-    bool base = AdvertBaseController::Loaded();
-    return base && m_RewardedAd && m_RewardedAd->isLoaded();
-}
-
-bool AdvertAdmobRewardedVideoController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
-    if (!AdvertBaseController::show(hostObject, listener)) return false;
-    m_RewardedAd->show();
-    return true;
-}
 
 void AdvertAdmobRewardedVideoController::HandleRewardedAdLoaded(const Sender&, const AdmobEventArgs&) {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "RewardVideo onInteractionAdLoad");

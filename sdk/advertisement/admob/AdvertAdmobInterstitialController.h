@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/ads/Admob.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/admob/AdvertAdmobFullScreenController.h"
 
-class AdvertAdmobInterstitialController : public AdvertBaseController {
+class AdvertAdmobInterstitialController : public AdvertAdmobFullScreenController {
 public:
     static constexpr const char* TAG = "AdmobIntersController";
 
@@ -18,8 +18,6 @@ public:
     ~AdvertAdmobInterstitialController() override;
 
     bool load(const HostObject& hostObject, AdvertControllerListener* listener) override;
-    bool Loaded() override;
-    bool show(const HostObject& hostObject, AdvertControllerListener* listener) override;
 
     using Sender = std::shared_ptr<platform::ads::AdmobAd>;
     void HandleOnAdLoaded(const Sender& sender, const platform::ads::AdmobEventArgs& args);
@@ -32,6 +30,8 @@ public:
     size_t retiredOnScreen() const { return m_retired.size(); }
 
 private:
+    platform::ads::AdmobFullScreenAd* fullScreenAd() const override { return m_InterstitialAd.get(); }
+
     std::shared_ptr<platform::ads::AdmobInterstitialAd> m_InterstitialAd;
     std::vector<std::shared_ptr<platform::ads::AdmobInterstitialAd>> m_retired;  // on screen, replaced
 };

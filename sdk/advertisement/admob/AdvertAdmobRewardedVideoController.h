@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/ads/Admob.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/admob/AdvertAdmobFullScreenController.h"
 
-class AdvertAdmobRewardedVideoController : public AdvertBaseController {
+class AdvertAdmobRewardedVideoController : public AdvertAdmobFullScreenController {
 public:
     static constexpr const char* TAG = "AdmobRewaredController";
 
@@ -16,8 +16,6 @@ public:
                                        const std::string& appDesc, bool ifDebug);
 
     bool load(const HostObject& hostObject, AdvertControllerListener* listener) override;
-    bool Loaded() override;
-    bool show(const HostObject& hostObject, AdvertControllerListener* listener) override;
 
     using Sender = std::shared_ptr<platform::ads::AdmobAd>;
     void HandleRewardedAdLoaded(const Sender& sender, const platform::ads::AdmobEventArgs& args);
@@ -30,5 +28,7 @@ public:
     const std::shared_ptr<platform::ads::AdmobRewardedAd>& rewardedAd() const { return m_RewardedAd; }
 
 private:
+    platform::ads::AdmobFullScreenAd* fullScreenAd() const override { return m_RewardedAd.get(); }
+
     std::shared_ptr<platform::ads::AdmobRewardedAd> m_RewardedAd;
 };

@@ -1,11 +1,11 @@
 #pragma once
 // "TopOn" banner controller: readiness is its own load state; it shows itself
 // at every loaded event, at the top or the bottom edge ("bannerPosition").
-// Network events arrive through TopOnEventRouting, on the main thread.
+// Network events arrive through TopOnEventRouter, on the main thread.
 #include "platform/ads/TopOn.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/topon/AdvertTopOnController.h"
 
-class AdvertTopOnBannerController : public AdvertBaseController, public platform::ads::TopOnBannerListener {
+class AdvertTopOnBannerController : public AdvertTopOnController, public platform::ads::TopOnBannerListener {
 public:
     static constexpr const char* TAG = "TopOnBannerController adver";
     static constexpr const char* CFG_TAG_BANNERPOSITION = "bannerPosition";
@@ -16,9 +16,6 @@ public:
     AdvertTopOnBannerController(const platform::JsonValue& cfgObj, const std::string& appName,
                                 const std::string& appDesc, bool ifDebug);
 
-    bool load(const HostObject& hostObject, AdvertControllerListener* listener) override;
-    bool Loaded() override;
-    bool show(const HostObject& hostObject, AdvertControllerListener* listener) override;
     bool close() override;
 
     // TopOnBannerListener (main thread)
@@ -30,4 +27,8 @@ public:
     void onAdAutoRefreshFail(const std::string& unit, const std::string& code, const std::string& message) override;
     void onAdClose(const std::string& unit) override;
     void onAdCloseButtonTapped(const std::string& unit, const platform::ads::TopOnCallbackInfo& info) override;
+
+private:
+    void requestLoad() override;
+    void requestShow() override;
 };

@@ -13,40 +13,55 @@ using platform::ads::TopOnCallbackInfo;
 platform::ads::TopOn& topOn() { return AdvertNetworks::hub().topOn(); }
 }  // namespace
 
-// ---- banner
+// ---- shared
 
-AdvertTopOnBannerController::AdvertTopOnBannerController(const platform::JsonValue& cfgObj, const std::string& appName,
-                                                         const std::string& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-    m_type = AdvertManager::ADTYPE_BANNER;
+AdvertTopOnController::AdvertTopOnController(const platform::JsonValue& cfgObj, const std::string& appName,
+                                             const std::string& appDesc, bool ifDebug, int type, const char* tag,
+                                             const char* loadLogName)
+    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug), m_loadLogName(loadLogName) {
+    m_type = type;
     m_source = AdvertManager::ADSOURCE_TOPON;
-    m_controllerName = TAG;
-    TopOnEventRouting::addBanner(ID(), this, lifeToken());
+    m_controllerName = tag;
 }
 
-bool AdvertTopOnBannerController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
-    platform::ads::TopOnExtras extras;
-    extras[platform::ads::kTopOnBannerSizeKey] =
-        platform::ads::TopOnBannerSize{platform::Services::device().screenWidth(), BANNER_HEIGHT, true};
-    topOn().banner().loadBannerAd(U::text(ID()), extras);
-    U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUTopOnBannerController load with " + U::text(ID()));
+bool AdvertTopOnController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
+    if (!startLoad(hostObject, listener)) return true;
+    requestLoad();
+    U::VEMULog(U::LOG_TYPE_DEBUG, m_controllerName, std::string(m_loadLogName) + " load with " + U::text(ID()));
     baseOnRequest();
     return true;
 }
 
-bool AdvertTopOnBannerController::Loaded() {
+bool AdvertTopOnController::Loaded() {
     bool base = AdvertBaseController::Loaded();
     return base && m_state == STATE_LOADED;
 }
 
-bool AdvertTopOnBannerController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
+bool AdvertTopOnController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
     if (!AdvertBaseController::show(hostObject, listener)) return false;
+    requestShow();
+    return true;
+}
+
+// ---- banner
+
+AdvertTopOnBannerController::AdvertTopOnBannerController(const platform::JsonValue& cfgObj, const std::string& appName,
+                                                         const std::string& appDesc, bool ifDebug)
+    : AdvertTopOnController(cfgObj, appName, appDesc, ifDebug, AdvertManager::ADTYPE_BANNER, TAG,
+                            "VEMUTopOnBannerController") {
+    TopOnEventRouter::addBanner(ID(), this, lifeToken());
+}
+
+void AdvertTopOnBannerController::requestLoad() {
+    platform::ads::TopOnExtras extras;
+    extras[platform::ads::kTopOnBannerSizeKey] =
+        platform::ads::TopOnBannerSize{platform::Services::device().screenWidth(), BANNER_HEIGHT, true};
+    topOn().banner().loadBannerAd(U::text(ID()), extras);
+}
+
+void AdvertTopOnBannerController::requestShow() {
     bool top = platform::jsonText(m_cfgObj, CFG_TAG_BANNERPOSITION) == std::string(CFG_TAG_BP_TOPCENTER);
     topOn().banner().showBannerAd(U::text(ID()), top ? platform::ads::kTopOnBannerTop : platform::ads::kTopOnBannerBottom);
-    return true;
 }
 
 bool AdvertTopOnBannerController::close() {
@@ -95,33 +110,14 @@ void AdvertTopOnBannerController::onAdCloseButtonTapped(const std::string&, cons
 AdvertTopOnInterstitialController::AdvertTopOnInterstitialController(const platform::JsonValue& cfgObj,
                                                                      const std::string& appName,
                                                                      const std::string& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-    m_type = AdvertManager::ADTYPE_INTERSTITIAL;
-    m_source = AdvertManager::ADSOURCE_TOPON;
-    m_controllerName = TAG;
-    TopOnEventRouting::addInterstitial(ID(), this, lifeToken());
+    : AdvertTopOnController(cfgObj, appName, appDesc, ifDebug, AdvertManager::ADTYPE_INTERSTITIAL, TAG,
+                            "VEMUTopOnInterstitialController") {
+    TopOnEventRouter::addInterstitial(ID(), this, lifeToken());
 }
 
-bool AdvertTopOnInterstitialController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
-    topOn().interstitial().loadInterstitialAd(U::text(ID()), {});
-    U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUTopOnInterstitialController load with " + U::text(ID()));
-    baseOnRequest();
-    return true;
-}
+void AdvertTopOnInterstitialController::requestLoad() { topOn().interstitial().loadInterstitialAd(U::text(ID()), {}); }
 
-bool AdvertTopOnInterstitialController::Loaded() {
-    bool base = AdvertBaseController::Loaded();
-    return base && m_state == STATE_LOADED;
-}
-
-bool AdvertTopOnInterstitialController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
-    if (!AdvertBaseController::show(hostObject, listener)) return false;
-    topOn().interstitial().showInterstitialAd(U::text(ID()));
-    return true;
-}
+void AdvertTopOnInterstitialController::requestShow() { topOn().interstitial().showInterstitialAd(U::text(ID())); }
 
 void AdvertTopOnInterstitialController::onInterstitialAdLoad(const std::string& unit) {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "Interstitial onInteractionAdLoad " + unit);
@@ -175,36 +171,21 @@ void AdvertTopOnInterstitialController::onInterstitialAdFailedToPlayVideo(const 
 AdvertTopOnRewardedVideoController::AdvertTopOnRewardedVideoController(const platform::JsonValue& cfgObj,
                                                                        const std::string& appName,
                                                                        const std::string& appDesc, bool ifDebug)
-    : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-    m_type = AdvertManager::ADTYPE_REWARDVIDEO;
-    m_source = AdvertManager::ADSOURCE_TOPON;
-    m_controllerName = TAG;
-    TopOnEventRouting::addRewardedVideo(ID(), this, lifeToken());
-}
-
-bool AdvertTopOnRewardedVideoController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
-    topOn().rewardedVideo().loadVideoAd(U::text(ID()), {});
-    U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUTopOnRewardVideoController load with " + U::text(ID()));
-    baseOnRequest();
-    return true;
+    : AdvertTopOnController(cfgObj, appName, appDesc, ifDebug, AdvertManager::ADTYPE_REWARDVIDEO, TAG,
+                            "VEMUTopOnRewardVideoController") {
+    TopOnEventRouter::addRewardedVideo(ID(), this, lifeToken());
 }
 
 bool AdvertTopOnRewardedVideoController::Loaded() {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG,
                "VEMUTopOnRewardVideoController ID " + U::text(ID()) + " isLoaded called state " +
                    std::to_string(m_state));
-    bool base = AdvertBaseController::Loaded();
-    return base && m_state == STATE_LOADED;
+    return AdvertTopOnController::Loaded();
 }
 
-bool AdvertTopOnRewardedVideoController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
-    if (!AdvertBaseController::show(hostObject, listener)) return false;
-    topOn().rewardedVideo().showAd(U::text(ID()));
-    return true;
-}
+void AdvertTopOnRewardedVideoController::requestLoad() { topOn().rewardedVideo().loadVideoAd(U::text(ID()), {}); }
+
+void AdvertTopOnRewardedVideoController::requestShow() { topOn().rewardedVideo().showAd(U::text(ID())); }
 
 void AdvertTopOnRewardedVideoController::onRewardedVideoAdLoaded(const std::string& unit) {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "RewardVideo onInteractionAdLoad " + unit);

@@ -1,21 +1,17 @@
 #pragma once
 // "TopOn" interstitial controller (also serves full-video placements).
 // Readiness is its own load state. Network events arrive through
-// TopOnEventRouting, on the main thread.
+// TopOnEventRouter, on the main thread.
 #include "platform/ads/TopOn.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/topon/AdvertTopOnController.h"
 
-class AdvertTopOnInterstitialController : public AdvertBaseController,
+class AdvertTopOnInterstitialController : public AdvertTopOnController,
                                           public platform::ads::TopOnInterstitialListener {
 public:
     static constexpr const char* TAG = "TopOnIntersController adver";
 
     AdvertTopOnInterstitialController(const platform::JsonValue& cfgObj, const std::string& appName,
                                       const std::string& appDesc, bool ifDebug);
-
-    bool load(const HostObject& hostObject, AdvertControllerListener* listener) override;
-    bool Loaded() override;
-    bool show(const HostObject& hostObject, AdvertControllerListener* listener) override;
 
     // TopOnInterstitialListener (main thread)
     void onInterstitialAdLoad(const std::string& unit) override;
@@ -28,4 +24,8 @@ public:
     void onInterstitialAdEndPlayingVideo(const std::string& unit, const platform::ads::TopOnCallbackInfo& info) override;
     void onInterstitialAdFailedToPlayVideo(const std::string& unit, const std::string& code,
                                            const std::string& message) override;
+
+private:
+    void requestLoad() override;
+    void requestShow() override;
 };

@@ -1,10 +1,10 @@
 #pragma once
 // "TopOn" rewarded-video controller. Readiness is its own load state.
-// Network events arrive through TopOnEventRouting, on the main thread.
+// Network events arrive through TopOnEventRouter, on the main thread.
 #include "platform/ads/TopOn.h"
-#include "sdk/advertisement/AdvertBaseController.h"
+#include "sdk/advertisement/topon/AdvertTopOnController.h"
 
-class AdvertTopOnRewardedVideoController : public AdvertBaseController,
+class AdvertTopOnRewardedVideoController : public AdvertTopOnController,
                                            public platform::ads::TopOnRewardedVideoListener {
 public:
     static constexpr const char* TAG = "TopOnRewaredController adver";
@@ -12,9 +12,7 @@ public:
     AdvertTopOnRewardedVideoController(const platform::JsonValue& cfgObj, const std::string& appName,
                                        const std::string& appDesc, bool ifDebug);
 
-    bool load(const HostObject& hostObject, AdvertControllerListener* listener) override;
     bool Loaded() override;
-    bool show(const HostObject& hostObject, AdvertControllerListener* listener) override;
 
     // TopOnRewardedVideoListener (main thread)
     void onRewardedVideoAdLoaded(const std::string& unit) override;
@@ -26,4 +24,8 @@ public:
                                      const platform::ads::TopOnCallbackInfo& info) override;
     void onRewardedVideoAdPlayClicked(const std::string& unit, const platform::ads::TopOnCallbackInfo& info) override;
     void onReward(const std::string& unit, const platform::ads::TopOnCallbackInfo& info) override;
+
+private:
+    void requestLoad() override;
+    void requestShow() override;
 };

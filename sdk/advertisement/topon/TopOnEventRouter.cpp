@@ -1,6 +1,8 @@
 #include "sdk/advertisement/topon/TopOnEventRouter.h"
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 #include "sdk/advertisement/AdvertManager.h"
@@ -19,12 +21,16 @@ public:
     }
 
 protected:
-    // Called on the network's thread: hand the event to the main thread.
-    template <class F>
-    void post(const std::string& unit, F call) {
+    // Called on the network's thread: copies the event's arguments and hands
+    // the call of `event` on every target of `unit` to the main thread.
+    template <class... Params, class... Args>
+    void relay(void (Listener::*event)(Params...), const std::string& unit, const Args&... args) {
         std::weak_ptr<Router> weak = this->weak_from_this();
-        AdvertNetworks::toMainThread([weak, unit, call = std::move(call)] {
-            if (auto router = weak.lock()) router->route(unit, call);
+        AdvertNetworks::toMainThread([weak, event, unit, copies = std::make_tuple(std::decay_t<Args>(args)...)] {
+            if (auto router = weak.lock())
+                router->route(unit, [&](Listener& target) {
+                    std::apply([&](const auto&... a) { (target.*event)(unit, a...); }, copies);
+                });
         });
     }
 
@@ -56,103 +62,62 @@ using S = const std::string&;
 
 class BannerRouter final : public Router<TopOnBannerListener> {
 public:
-    void onAdLoad(S unit) override {
-        post(unit, [unit = std::string(unit)](TopOnBannerListener& l) { l.onAdLoad(unit); });
-    }
-    void onAdLoadFail(S unit, S code, S message) override {
-        post(unit, [u = std::string(unit), c = std::string(code), m = std::string(message)](TopOnBannerListener& l) {
-            l.onAdLoadFail(u, c, m);
-        });
-    }
-    void onAdImpress(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](TopOnBannerListener& l) { l.onAdImpress(u, info); });
-    }
-    void onAdClick(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](TopOnBannerListener& l) { l.onAdClick(u, info); });
-    }
-    void onAdAutoRefresh(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](TopOnBannerListener& l) { l.onAdAutoRefresh(u, info); });
-    }
+    using L = TopOnBannerListener;
+    void onAdLoad(S unit) override { relay(&L::onAdLoad, unit); }
+    void onAdLoadFail(S unit, S code, S message) override { relay(&L::onAdLoadFail, unit, code, message); }
+    void onAdImpress(S unit, const Info& info) override { relay(&L::onAdImpress, unit, info); }
+    void onAdClick(S unit, const Info& info) override { relay(&L::onAdClick, unit, info); }
+    void onAdAutoRefresh(S unit, const Info& info) override { relay(&L::onAdAutoRefresh, unit, info); }
     void onAdAutoRefreshFail(S unit, S code, S message) override {
-        post(unit, [u = std::string(unit), c = std::string(code), m = std::string(message)](TopOnBannerListener& l) {
-            l.onAdAutoRefreshFail(u, c, m);
-        });
+        relay(&L::onAdAutoRefreshFail, unit, code, message);
     }
-    void onAdClose(S unit) override {
-        post(unit, [u = std::string(unit)](TopOnBannerListener& l) { l.onAdClose(u); });
-    }
-    void onAdCloseButtonTapped(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](TopOnBannerListener& l) { l.onAdCloseButtonTapped(u, info); });
-    }
+    void onAdClose(S unit) override { relay(&L::onAdClose, unit); }
+    void onAdCloseButtonTapped(S unit, const Info& info) override { relay(&L::onAdCloseButtonTapped, unit, info); }
 };
 
 class InterstitialRouter final : public Router<TopOnInterstitialListener> {
 public:
     using L = TopOnInterstitialListener;
-    void onInterstitialAdLoad(S unit) override {
-        post(unit, [u = std::string(unit)](L& l) { l.onInterstitialAdLoad(u); });
-    }
+    void onInterstitialAdLoad(S unit) override { relay(&L::onInterstitialAdLoad, unit); }
     void onInterstitialAdLoadFail(S unit, S code, S message) override {
-        post(unit, [u = std::string(unit), c = std::string(code), m = std::string(message)](L& l) {
-            l.onInterstitialAdLoadFail(u, c, m);
-        });
+        relay(&L::onInterstitialAdLoadFail, unit, code, message);
     }
-    void onInterstitialAdShow(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onInterstitialAdShow(u, info); });
-    }
-    void onInterstitialAdFailedToShow(S unit) override {
-        post(unit, [u = std::string(unit)](L& l) { l.onInterstitialAdFailedToShow(u); });
-    }
-    void onInterstitialAdClose(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onInterstitialAdClose(u, info); });
-    }
-    void onInterstitialAdClick(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onInterstitialAdClick(u, info); });
-    }
+    void onInterstitialAdShow(S unit, const Info& info) override { relay(&L::onInterstitialAdShow, unit, info); }
+    void onInterstitialAdFailedToShow(S unit) override { relay(&L::onInterstitialAdFailedToShow, unit); }
+    void onInterstitialAdClose(S unit, const Info& info) override { relay(&L::onInterstitialAdClose, unit, info); }
+    void onInterstitialAdClick(S unit, const Info& info) override { relay(&L::onInterstitialAdClick, unit, info); }
     void onInterstitialAdStartPlayingVideo(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onInterstitialAdStartPlayingVideo(u, info); });
+        relay(&L::onInterstitialAdStartPlayingVideo, unit, info);
     }
     void onInterstitialAdEndPlayingVideo(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onInterstitialAdEndPlayingVideo(u, info); });
+        relay(&L::onInterstitialAdEndPlayingVideo, unit, info);
     }
     void onInterstitialAdFailedToPlayVideo(S unit, S code, S message) override {
-        post(unit, [u = std::string(unit), c = std::string(code), m = std::string(message)](L& l) {
-            l.onInterstitialAdFailedToPlayVideo(u, c, m);
-        });
+        relay(&L::onInterstitialAdFailedToPlayVideo, unit, code, message);
     }
 };
 
 class RewardedRouter final : public Router<TopOnRewardedVideoListener> {
 public:
     using L = TopOnRewardedVideoListener;
-    void onRewardedVideoAdLoaded(S unit) override {
-        post(unit, [u = std::string(unit)](L& l) { l.onRewardedVideoAdLoaded(u); });
-    }
+    void onRewardedVideoAdLoaded(S unit) override { relay(&L::onRewardedVideoAdLoaded, unit); }
     void onRewardedVideoAdLoadFail(S unit, S code, S message) override {
-        post(unit, [u = std::string(unit), c = std::string(code), m = std::string(message)](L& l) {
-            l.onRewardedVideoAdLoadFail(u, c, m);
-        });
+        relay(&L::onRewardedVideoAdLoadFail, unit, code, message);
     }
     void onRewardedVideoAdPlayStart(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onRewardedVideoAdPlayStart(u, info); });
+        relay(&L::onRewardedVideoAdPlayStart, unit, info);
     }
-    void onRewardedVideoAdPlayEnd(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onRewardedVideoAdPlayEnd(u, info); });
-    }
+    void onRewardedVideoAdPlayEnd(S unit, const Info& info) override { relay(&L::onRewardedVideoAdPlayEnd, unit, info); }
     void onRewardedVideoAdPlayFail(S unit, S code, S message) override {
-        post(unit, [u = std::string(unit), c = std::string(code), m = std::string(message)](L& l) {
-            l.onRewardedVideoAdPlayFail(u, c, m);
-        });
+        relay(&L::onRewardedVideoAdPlayFail, unit, code, message);
     }
     void onRewardedVideoAdPlayClosed(S unit, bool isReward, const Info& info) override {
-        post(unit, [u = std::string(unit), isReward, info](L& l) { l.onRewardedVideoAdPlayClosed(u, isReward, info); });
+        relay(&L::onRewardedVideoAdPlayClosed, unit, isReward, info);
     }
     void onRewardedVideoAdPlayClicked(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onRewardedVideoAdPlayClicked(u, info); });
+        relay(&L::onRewardedVideoAdPlayClicked, unit, info);
     }
-    void onReward(S unit, const Info& info) override {
-        post(unit, [u = std::string(unit), info](L& l) { l.onReward(u, info); });
-    }
+    void onReward(S unit, const Info& info) override { relay(&L::onReward, unit, info); }
 };
 
 template <class R, class Service>
@@ -164,20 +129,20 @@ R& registered(std::shared_ptr<R>& router, Service& service) {
 }
 }  // namespace
 
-void TopOnEventRouting::addBanner(const VEMUString& unit, TopOnBannerListener* controller, std::weak_ptr<void> life) {
+void TopOnEventRouter::addBanner(const VEMUString& unit, TopOnBannerListener* controller, std::weak_ptr<void> life) {
     static std::shared_ptr<BannerRouter> router;
     auto& r = registered(router, AdvertNetworks::hub().topOn().banner());
     if (unit) r.add(*unit, controller, std::move(life));
 }
 
-void TopOnEventRouting::addInterstitial(const VEMUString& unit, TopOnInterstitialListener* controller,
+void TopOnEventRouter::addInterstitial(const VEMUString& unit, TopOnInterstitialListener* controller,
                                         std::weak_ptr<void> life) {
     static std::shared_ptr<InterstitialRouter> router;
     auto& r = registered(router, AdvertNetworks::hub().topOn().interstitial());
     if (unit) r.add(*unit, controller, std::move(life));
 }
 
-void TopOnEventRouting::addRewardedVideo(const VEMUString& unit, TopOnRewardedVideoListener* controller,
+void TopOnEventRouter::addRewardedVideo(const VEMUString& unit, TopOnRewardedVideoListener* controller,
                                          std::weak_ptr<void> life) {
     static std::shared_ptr<RewardedRouter> router;
     auto& r = registered(router, AdvertNetworks::hub().topOn().rewardedVideo());

@@ -19,7 +19,7 @@
 #include "platform/ads/TopOn.h"
 #include "sdk/VEMUUtil.h"
 
-class TopOnEventRouting {
+class TopOnEventRouter {
 public:
     static void addBanner(const VEMUString& unit, platform::ads::TopOnBannerListener* controller,
                           std::weak_ptr<void> life);

@@ -40,9 +40,7 @@ AdvertUnityBannerController::AdvertUnityBannerController(const platform::JsonVal
 }
 
 bool AdvertUnityBannerController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
-    AdvertBaseController::load(hostObject, listener);
-    if (m_state == STATE_LOADING) return true;
-    m_state = STATE_LOADING;
+    if (!startLoad(hostObject, listener)) return true;
     unity().bannerSetPosition(UnityBannerPosition::TopCenter);
     unity().bannerLoad(U::text(ID()), m_loadOptions);
     baseOnRequest();
@@ -92,11 +90,28 @@ void AdvertUnityBannerController::onBannerHidden() {
 AdvertUnityInterstitialController::AdvertUnityInterstitialController(const platform::JsonValue& cfgObj,
                                                                      const std::string& appName,
                                                                      const std::string& appDesc, bool ifDebug)
+    : AdvertUnityInterstitialController(cfgObj, appName, appDesc, ifDebug, AdvertManager::ADTYPE_INTERSTITIAL, TAG) {}
+
+AdvertUnityInterstitialController::AdvertUnityInterstitialController(const platform::JsonValue& cfgObj,
+                                                                     const std::string& appName,
+                                                                     const std::string& appDesc, bool ifDebug,
+                                                                     int type, const char* name)
     : AdvertBaseController(cfgObj, appName, appDesc, ifDebug) {
-    m_type = AdvertManager::ADTYPE_INTERSTITIAL;
+    m_type = type;
     m_source = AdvertManager::ADSOURCE_UNITY;
-    m_controllerName = TAG;
+    m_controllerName = name;
     unity().addListener(weakAs<UnityAdsListener>(this));
+    // The library sends a placement's ready event once; a controller made
+    // after it takes the readiness and its time from the library instead.
+    if (VEMUString id = ID()) {
+        if (std::optional<int64_t> since = unity().readySince(*id)) {
+            m_loadDate = *since;
+            m_showTimes = 0;
+            m_state = STATE_LOADED;
+            U::VEMULog(U::LOG_TYPE_DEBUG, m_controllerName,
+                       "placement " + *id + " already ready in the library, taken as loaded");
+        }
+    }
 }
 
 bool AdvertUnityInterstitialController::load(const HostObject& hostObject, AdvertControllerListener* listener) {
@@ -114,7 +129,7 @@ bool AdvertUnityInterstitialController::Loaded() {
 
 bool AdvertUnityInterstitialController::show(const HostObject& hostObject, AdvertControllerListener* listener) {
     if (!AdvertBaseController::show(hostObject, listener)) return false;
-    unity().show(U::text(ID()));
+    unity().show(U::text(ID()), m_type == AdvertManager::ADTYPE_REWARDVIDEO ? AdFormat::Rewarded : AdFormat::Interstitial);
     return true;
 }
 
@@ -150,10 +165,7 @@ void AdvertUnityInterstitialController::finishedCompleted() { baseOnFinish(std::
 AdvertUnityRewardedVideoController::AdvertUnityRewardedVideoController(const platform::JsonValue& cfgObj,
                                                                        const std::string& appName,
                                                                        const std::string& appDesc, bool ifDebug)
-    : AdvertUnityInterstitialController(cfgObj, appName, appDesc, ifDebug) {
-    m_type = AdvertManager::ADTYPE_REWARDVIDEO;
-    m_controllerName = TAG;
-}
+    : AdvertUnityInterstitialController(cfgObj, appName, appDesc, ifDebug, AdvertManager::ADTYPE_REWARDVIDEO, TAG) {}
 
 void AdvertUnityRewardedVideoController::finishedCompleted() {
     baseOnRewarded(kFinished);

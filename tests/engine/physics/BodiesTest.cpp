@@ -146,13 +146,17 @@ TEST(PhysicsRepeat, TwoWorldsGiveIdenticalResults) {
         std::vector<GameObject*> dominoes;
         for (int i = 0; i < 12; ++i) {
             GameObject& d = world.createObject("Dom");
-            d.transform().setPosition({0, 0.5f, 1.0f + i * DominoSetup::kSpacing});
-            DominoSetup::makeDomino(d);
+            d.transform().setPosition({0, 0.5f, 1.0f + i * 0.6f});
+            d.addComponent<BoxCollider>().size = {0.5f, 1.0f, 0.2f};
+            d.addComponent<Rigidbody>();
             dominoes.push_back(&d);
         }
         GameObject& ball = world.createObject("Ball");
-        ball.transform().setPosition({0, DominoSetup::kBallRadius, -0.5f});
-        DominoSetup::makeBall(ball);
+        ball.transform().setPosition({0, 0.4f, -0.5f});
+        ball.addComponent<SphereCollider>().radius = 0.4f;
+        auto& rb = ball.addComponent<Rigidbody>();
+        rb.mass = 2;
+        rb.continuousCollision = true;
         ball.getComponent<Rigidbody>()->setVelocity({0, 0, 5});
         for (int i = 0; i < 240; ++i) world.frame(1.0f / 60);
         std::vector<float> out;

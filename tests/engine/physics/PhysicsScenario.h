@@ -12,7 +12,6 @@
 
 #include "engine/World.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/DominoSetup.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "platform/Services.h"
@@ -87,14 +86,15 @@ private:
 };
 
 class PhysicsScenario : public ::testing::Test {
-protected:
-    PhysicsScenario() : services(quietServices()), physics(Physics::install(world)) {}
-
+public:
     static std::unique_ptr<platform::ServiceSet> quietServices() {
         auto set = std::make_unique<platform::ServiceSet>();
         set->log = std::make_unique<platform::Log>();
         return set;
     }
+
+protected:
+    PhysicsScenario() : services(quietServices()), physics(Physics::install(world)) {}
 
     void simulate(double seconds, float frame = 1.0f / 60.0f) {
         int frames = int(seconds / frame + 0.5);
@@ -116,7 +116,7 @@ protected:
     }
 
     // A static floor whose top is at y = 0.
-    GameObject& floor(float friction = DominoSetup::kFriction) {
+    GameObject& floor(float friction = 0.6f) {
         GameObject& f = object("Floor", {0, -0.5f, 0});
         box(f, {100, 1, 400}).friction = friction;
         return f;
@@ -128,7 +128,7 @@ protected:
         return rb;
     }
 
-    GameObject& ball(const Vec3& position, float radius = DominoSetup::kBallRadius, float mass = DominoSetup::kBallMass) {
+    GameObject& ball(const Vec3& position, float radius = 0.4f, float mass = 2.0f) {
         GameObject& b = object("Ball", position);
         b.setTag("Player");
         b.addComponent<SphereCollider>().radius = radius;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,12 +35,12 @@ struct GameRun {
     int status = -1;
 };
 
-GameRun runGame(const fs::path& dir, int levels) {
+GameRun runGame(const fs::path& dir, int levels, const std::string& extra = "") {
     const fs::path data = dir / "data";
     const fs::path eventsFile = dir / "events.jsonl";
     fs::create_directories(data);
     const std::string command = quoted(DOM_DOMINOES_EXE) + " --headless --autoplay " + std::to_string(levels) +
-                                " --data-dir " + quoted(data.string()) + " --events-out " +
+                                extra + " --data-dir " + quoted(data.string()) + " --events-out " +
                                 quoted(eventsFile.string()) + " --assets " + quoted(DOM_SOURCE_DIR "/assets") +
                                 " >" + quoted((dir / "stdout.txt").string()) + " 2>&1";
     GameRun run;
@@ -126,6 +127,70 @@ TEST_F(PolicyRun, ShippedPolicyShowsTheInterstitialAtTheExpectedLevelEnds) {
             }
         }
     }
+}
+
+// The "adpolicy" line of each level end says what the policy's own log lines
+// say, level by level, in a run with a loss in the middle: the decision is
+// rebuilt here from the log lines alone and compared with each line.
+TEST_F(PolicyRun, EachLevelEndsAdpolicyLineAgreesWithThePolicyLogLines) {
+    const GameRun run = runGame(dir, 12, " --autoplay-miss 6");
+    ASSERT_EQ(run.status, 0) << "see " << (dir / "stdout.txt");
+
+    const std::regex ended("VEMUMSG VEMUManager adver level(success|failure) level (\\d+) duration \\d+ ifShowAd (True|False)");
+    const std::regex params("VEMUMSG VEMUManager adver showOrLoadAdvertmentByParam advert param lowerlevel (-?\\d+) "
+                            "levelinterval (-?\\d+) level (\\d+) placement levelend_it");
+    const std::regex remaining("VEMUMSG VEMUManager adver showOrLoadAdvertmentByParam interval is (-?\\d+)");
+    const std::regex cooled("VEMUMSG VEMUManager adver ifAdvertShowCooled elapse (\\d+) seconds coolingtime (\\d+)");
+    struct Derived {
+        int level = -1;
+        std::string reason;
+        int interval = 0, remaining = 0;
+    } d;
+    std::vector<std::string> decisions;  // "level reason", from the adpolicy lines
+    for (const json& e : run.events) {
+        const std::string kind = e.value("kind", "");
+        std::smatch m;
+        if (kind == "log") {
+            const std::string text = e.value("text", "");
+            if (std::regex_match(text, m, ended)) {
+                d = Derived();
+                d.level = std::stoi(m[2]);
+                d.reason = m[3] == "False" ? "loss" : "";
+            } else if (std::regex_match(text, m, params)) {
+                d.interval = std::stoi(m[2]);
+                EXPECT_EQ(std::stoi(m[3]), d.level);
+                if (d.level < std::stoi(m[1])) d.reason = "lowest_level";
+            } else if (std::regex_match(text, m, remaining)) {
+                d.remaining = std::stoi(m[1]);
+                if (d.remaining > 0) d.reason = "interval";
+            } else if (std::regex_match(text, m, cooled)) {
+                if (std::stoi(m[1]) <= std::stoi(m[2])) d.reason = "cooling";
+            }
+        } else if (kind == "native") {
+            const std::string name = reportedEvent(e);
+            if (name == "iner_trigger") d.reason = "shown";
+            if (name == "ADSHOW_levelend_it_load" && d.reason.empty()) d.reason = "not_ready";
+        } else if (kind == "adpolicy") {
+            SCOPED_TRACE("level " + std::to_string(d.level));
+            EXPECT_EQ(e["level"], d.level);
+            EXPECT_EQ(e["reason"], d.reason);
+            EXPECT_EQ(e["shown"], d.reason == "shown");
+            // The countdown each decision leaves, as the log lines give it.
+            int after = e["countdownBefore"].get<int>();
+            if (d.reason == "shown") after = d.interval;
+            if (d.reason == "interval" || d.reason == "not_ready") after = d.remaining;
+            if (d.reason == "cooling") after = 1;
+            EXPECT_EQ(e["countdownAfter"], after);
+            decisions.push_back(std::to_string(d.level) + " " + d.reason);
+            d = Derived();
+        }
+    }
+    // The shipped values with a loss at level 6 (retried and won): the loss
+    // leaves the countdown, so the shows stay at every second level.
+    const std::vector<std::string> expected = {"1 lowest_level", "2 shown", "3 interval", "4 shown", "5 interval",
+                                               "6 loss",         "6 shown", "7 interval", "8 shown", "9 interval",
+                                               "10 shown",       "11 interval", "12 shown"};
+    EXPECT_EQ(decisions, expected);
 }
 
 }  // namespace

@@ -132,8 +132,21 @@ TEST_F(AdvertManagerTest, DocumentsThatAreNotUsableFailThePassAndStoreNothing) {
         bool vendorsStarted;
     };
     const std::string places = "[" + place("p", "Interstitial", unit("Admob", "a")) + "]";
+    // Nesting this deep in a vendor, placement or ad unit entry overflowed
+    // the stack of the copy and dump that read it; refused like text that is
+    // not JSON.
+    const std::string deep = testsupport::nestedArrays(100000);
+    const std::string deepVendor = R"([{"name":"Admob","appid":)" + deep + "}]";
+    const std::string deepPlace = R"([{"name":"p","type":)" + deep + R"(,"launchTime":0,"show":true,"adList":[]}])";
+    const std::string deepUnit = R"([{"name":"p","type":"Interstitial","launchTime":0,"show":true,"adList":[{"source":"Admob","adid":"a","x":)" + deep + "}]}]";
     const Case cases[] = {
         {"not JSON", "{vendorList:", "libInitByJConfig param null", false},
+        {"vendor entry nested too deep", R"({"vendorList":)" + deepVendor + R"(,"placeList":)" + places + "}",
+         "libInitByJConfig param null", false},
+        {"placement entry nested too deep", R"({"vendorList":)" + kAllVendors + R"(,"placeList":)" + deepPlace + "}",
+         "libInitByJConfig param null", false},
+        {"ad unit entry nested too deep", R"({"vendorList":)" + kAllVendors + R"(,"placeList":)" + deepUnit + "}",
+         "libInitByJConfig param null", false},
         {"not an object", "[1,2]", "libInitByJConfig param null", false},
         {"vendorList absent", R"({"placeList":)" + places + "}", "libInitByJConfig vendorlist null", false},
         {"vendorList not array", R"({"vendorList":{},"placeList":)" + places + "}", "libInitByJConfig vendorlist null",
@@ -150,6 +163,16 @@ TEST_F(AdvertManagerTest, DocumentsThatAreNotUsableFailThePassAndStoreNothing) {
         EXPECT_TRUE(hasLine(std::string("VEMUMSG AdvertManager ") + c.line));
         EXPECT_TRUE(manager->placementList().empty());
         EXPECT_EQ(hub().admob().initCount(), c.vendorsStarted ? 1 : 0);
+
+        // The same document as the shipped file, nothing cached.
+        AdvertManager::destroyInstance();
+        AdvertNetworks::resetForTests(true);
+        capture->clear();
+        prefs->remove("adconfig");
+        writeStreaming("adcfg.json", c.text);
+        manager = AdvertManager::getInstance(std::string("app"), std::string("desc"), false);
+        EXPECT_TRUE(hasLine(std::string("VEMUMSG AdvertManager ") + c.line));
+        EXPECT_TRUE(manager->placementList().empty());
     }
 }
 

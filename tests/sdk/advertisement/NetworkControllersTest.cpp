@@ -548,19 +548,25 @@ TEST_F(NetworkTest, UnityRewardedResults) {
         double showFailure;
         std::vector<std::string> events;
         const char* value;
+        double rewardRate = 1.0;
     };
     const Case cases[] = {
         {"skipped", [](auto& pr) { pr.close(pr.onScreen().at(0).id); }, 0.0, {"onAdShow", "onAdClosed"},
          "AdvertUnityInterstitial Skipped"},
         {"completed", [](auto& pr) { pr.finishAll(); }, 0.0, {"onAdShow", "onAdRewarded", "onAdClosed"},
          "AdvertUnityInterstitial Finished"},
+        {"completed, no reward rolled", [](auto& pr) { pr.finishAll(); }, 0.0, {"onAdShow", "onAdClosed"},
+         "AdvertUnityInterstitial Skipped", 0.0},
         {"failed", [](auto&) {}, 1.0, {"onAdFailed", "onAdReady"}, "AdvertUnityInterstitial Failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AdvertManager::destroyInstance();
         AdvertNetworks::resetForTests(true);
-        configure([&](auto& s) { s.unity.showFailureRate = c.showFailure; });
+        configure([&](auto& s) {
+            s.unity.showFailureRate = c.showFailure;
+            s.unity.rewardRate = c.rewardRate;
+        });
         AdvertPlacement& p = build(place("r", "RewardVideo", unit("Unity", "rv")));
         p.load(nullptr, &listener);
         p.isLoaded();
@@ -568,6 +574,10 @@ TEST_F(NetworkTest, UnityRewardedResults) {
         native->calls.clear();
         ASSERT_TRUE(p.show(nullptr));
         settle();
+        if (c.showFailure == 0) {
+            ASSERT_EQ(presenter().onScreen().size(), 1u);
+            EXPECT_EQ(presenter().onScreen()[0].format, platform::ads::AdFormat::Rewarded);
+        }
         c.end(presenter());
         deliver();
         EXPECT_EQ(adEvents("Unity-RewardVideo"), c.events);
@@ -576,6 +586,61 @@ TEST_F(NetworkTest, UnityRewardedResults) {
         EXPECT_TRUE(valueSeen) << c.value;
         settle();
     }
+}
+
+// A second configuration pass (a server reply) after the library readied the
+// first pass's units: a kept unit is ready at once, aged from the library's
+// ready time; an added one waits for its ready event; a dropped one is gone
+// from the new placements.
+TEST_F(NetworkTest, UnitySecondPassKeepsDropsAndAddsUnits) {
+    const std::string first = "[" + place("i", "Interstitial", unit("Unity", "keep", 100000) + "," + unit("Unity", "drop")) +
+                              "," + place("r", "RewardVideo", unit("Unity", "keep-r", 100000)) + "]";
+    const std::string second = "[" + place("i", "Interstitial", unit("Unity", "keep", 100000) + "," + unit("Unity", "add")) +
+                               "," + place("r", "RewardVideo", unit("Unity", "keep-r", 100000)) + "]";
+    AdvertManager* manager = makeManager(document(kAllVendors, first));
+    for (const char* name : {"i", "r"}) {
+        AdvertPlacement* p = manager->getPlacement(std::string(name));
+        p->load(nullptr);
+        p->isLoaded();
+    }
+    settle();
+    const int64_t readyAt = clock->localNowTicks();
+    clock->advance(2.0);
+    auto parsed = platform::parseJson(document(kAllVendors, second));
+    ASSERT_TRUE(manager->libInitByJConfig(*parsed.value));
+
+    struct Row {
+        const char* placement;
+        size_t index;
+        const char* unit;
+        bool readyAtOnce;
+    };
+    const Row rows[] = {{"i", 0, "keep", true}, {"i", 1, "add", false}, {"r", 0, "keep-r", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.unit);
+        AdvertPlacement* p = manager->getPlacement(std::string(row.placement));
+        ASSERT_EQ(p->controllers().size(), row.index == 0 && std::string(row.placement) == "r" ? 1u : 2u);
+        AdvertBaseController& c = *p->controllers().at(row.index);
+        EXPECT_EQ(*c.configuredId(), row.unit);
+        EXPECT_EQ(c.Loaded(), row.readyAtOnce);
+        EXPECT_EQ(c.loadDateTicks(), row.readyAtOnce ? readyAt : 0);
+        const std::string line = std::string("VEMUMSG ") + c.Name() + " placement " + row.unit +
+                                 " already ready in the library, taken as loaded";
+        EXPECT_EQ(countLines(line), row.readyAtOnce ? 1u : 0u);
+    }
+    for (const auto& c : manager->getPlacement(std::string("i"))->controllers()) EXPECT_NE(*c->configuredId(), "drop");
+
+    // The kept unit shows; the added one becomes ready with its own event.
+    AdvertPlacement* p = manager->getPlacement(std::string("i"));
+    EXPECT_TRUE(p->show(nullptr, &listener));
+    settle();
+    EXPECT_TRUE(p->controllers()[1]->Loaded());
+    EXPECT_EQ(p->controllers()[1]->loadDateTicks(), clock->localNowTicks());
+
+    // The age counts from the library's ready time: 10 s after it the kept
+    // rewarded unit is too old, as it would be for the first pass's controller.
+    clock->advance(8.5);
+    EXPECT_FALSE(manager->getPlacement(std::string("r"))->controllers()[0]->Loaded());
 }
 
 TEST_F(NetworkTest, UnityErrorReachesEveryListeningController) {

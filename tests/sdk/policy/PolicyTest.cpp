@@ -169,6 +169,57 @@ TEST_F(LevelPolicyTest, LossNeverConsultsThePolicy) {
     EXPECT_EQ(countdown(), -1);
 }
 
+// Every level end writes one "adpolicy" line with the decision and its
+// figures; the run below meets each reason once.
+TEST_F(LevelPolicyTest, EveryLevelEndExplainsItsDecisionInTheEventsFile) {
+    startWith(R"("advertparam_levelend_it_lowerlevel":2,"advertparam_levelend_it_levelinterval":2,)"
+              R"("advertparam_levelend_it_levelcoolingtime":30)");
+    struct Step {
+        double secondsBefore;  // virtual time passed before the level
+        bool win;
+        bool ready;
+        const char* reason;
+        bool shown;
+        int countdownBefore, countdownAfter;
+        int secondsSinceShow;  // -1: none in this run
+    };
+    const Step steps[] = {
+        {0, true, true, "lowest_level", false, -1, -1, -1},
+        {1, true, false, "not_ready", false, -1, -2, -1},
+        {1, true, true, "shown", true, -2, 2, -1},
+        {10, false, true, "loss", false, 2, 2, 10},
+        {10, true, true, "interval", false, 2, 1, 20},
+        {5, true, true, "cooling", false, 1, 1, 25},
+        {6, true, true, "shown", true, 1, 2, 31},
+    };
+    int level = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.reason);
+        clock->advance(step.secondsBefore);
+        fake->ready = step.ready;
+        const std::string n = std::to_string(level);
+        VEMUManager::levelStart(nullptr, n, level, std::string("0"));
+        if (step.win) VEMUManager::levelSuccess(nullptr, n, level, std::nullopt, std::string("0"), true);
+        else VEMUManager::levelFailure(nullptr, n, level, std::nullopt, std::string("0"), false);
+        const auto lines = recorded->ofKind("adpolicy");
+        ASSERT_FALSE(lines.empty());
+        const auto& e = lines.back();
+        EXPECT_EQ(e["level"], level);
+        EXPECT_EQ(e["reason"], step.reason);
+        EXPECT_EQ(e["shown"], step.shown);
+        EXPECT_EQ(e["countdownBefore"], step.countdownBefore);
+        EXPECT_EQ(e["countdownAfter"], step.countdownAfter);
+        EXPECT_EQ(e["countdownAfter"], countdown());
+        if (step.secondsSinceShow < 0) EXPECT_TRUE(e["secondsSinceShow"].is_null());
+        else EXPECT_EQ(e["secondsSinceShow"], step.secondsSinceShow);
+        EXPECT_EQ(e["coolingTime"], 30);
+        EXPECT_EQ(e["lowestLevel"], 2);
+        EXPECT_EQ(e["interval"], 2);
+        if (step.win) ++level;
+    }
+    EXPECT_EQ(recorded->ofKind("adpolicy").size(), std::size(steps));
+}
+
 TEST_F(LevelPolicyTest, LevelStartPreloadsOnlyWhenNotReady) {
     startWith("");
     fake->ready = false;

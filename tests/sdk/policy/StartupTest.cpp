@@ -2,6 +2,8 @@
 // counter, and the ad manager it creates.
 #include "PolicyFixture.h"
 
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +33,12 @@ const std::string kShipped = R"({"appname":"Shipped","appdesc":"shipped desc","c
 const std::string kSameChannel = R"({"appname":"Cached","appdesc":"cached desc","channel":"store","debug":false})";
 const std::string kOtherChannel = R"({"appname":"Cached","channel":"beta"})";
 const std::string kNoChannel = R"({"appname":"Cached"})";
+// A member nested this deep crashed start-up in the recursive copy and dump
+// of the document; either copy is refused like one that is not JSON.
+const std::string kDeepCached =
+    R"({"appname":"Cached","channel":"store","advertparam_x":)" + testsupport::nestedArrays(100000) + "}";
+const std::string kDeepShipped =
+    R"({"appname":"Shipped","channel":"store","advertparam_x":)" + testsupport::nestedArrays(100000) + "}";
 
 const StartupCase kCases[] = {
     {"NothingCached", std::nullopt, kShipped, "Shipped", {},
@@ -53,6 +61,16 @@ const StartupCase kCases[] = {
     {"ShippedNotAnObjectCachedServes", kSameChannel, std::string("\"text\""), "Cached",
      {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: not an object"}, {"read gbcfg " + kSameChannel}},
     {"NeitherCopy", std::nullopt, std::nullopt, "", {kPrefix + "Can not find gbcfg.json"}, {}},
+    {"CachedNestedTooDeepCountsAsAbsent", kDeepCached, kShipped, "Shipped",
+     {kPrefix + "VEMUManager localCFG is not a JSON object, ignored: nested deeper than 256 levels"},
+     {"VEMUManager read localCFG null use assets " + kShipped}},
+    {"ShippedNestedTooDeepCachedServes", kSameChannel, kDeepShipped, "Cached",
+     {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: nested deeper than 256 levels"},
+     {"read gbcfg " + kSameChannel}},
+    {"OnlyCopyNestedTooDeep", std::nullopt, kDeepShipped, "",
+     {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: nested deeper than 256 levels",
+      kPrefix + "Can not find gbcfg.json"},
+     {}},
 };
 
 class StartupPrecedence : public PolicyTest, public ::testing::WithParamInterface<StartupCase> {};
@@ -85,6 +103,9 @@ TEST_P(StartupPrecedence, ChoosesTheDocumentAndCreatesTheAdManager) {
     EXPECT_EQ(VEMUManager::m_adManager->AppDesc(), VEMUUtil::text(VEMUManager::m_appdesc));
     EXPECT_EQ(VEMUManager::m_adManager->ifDebug(), VEMUManager::ifDebug());
     EXPECT_TRUE(VEMUManager::m_ifInit);
+    // The policy parameters read what start-up took (this copied and dumped
+    // every member of the document).
+    EXPECT_EQ(VEMUManager::getAdvertIntParam("advertparam_x"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupPrecedence, ::testing::ValuesIn(kCases),
@@ -109,6 +130,20 @@ TEST_F(PolicyTest, SecondInitOnlyLogsAndReturnsFalse) {
     EXPECT_EQ(texts(), std::vector<std::string>{kPrefix + "VEMUManager init"});
     EXPECT_EQ(VEMUUtil::AppRunCount(), 5);
     EXPECT_EQ(VEMUManager::m_adManager, manager);
+}
+
+// The count saturates: one more start at the largest int stays there
+// instead of overflowing into a negative count.
+TEST_F(PolicyTest, TheRunCountStopsAtTheLargestInt) {
+    writeStreaming("gbcfg.json", kShipped);
+    for (int64_t stored : {int64_t{INT_MAX} - 1, int64_t{INT_MAX}, int64_t{INT_MAX} + 5}) {
+        SCOPED_TRACE(stored);
+        resetProcess();
+        prefs->setInt("appruncount", stored);
+        ASSERT_TRUE(VEMUManager::init());
+        EXPECT_EQ(prefs->getInt("appruncount", 0), INT_MAX);
+        EXPECT_EQ(VEMUUtil::AppRunCount(), INT_MAX);
+    }
 }
 
 TEST_F(PolicyTest, EveryProcessCountsOneRun) {

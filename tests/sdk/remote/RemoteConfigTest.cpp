@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "RemoteFixture.h"
+#include "tests/support/TestDoubles.h"
 #include "sdk/VEMUManager.h"
 #include "sdk/VEMURemoteRequest.h"
 #include "sdk/advertisement/AdvertManager.h"
@@ -204,6 +205,29 @@ TEST_F(RemoteTest, NotJsonGlobalBodyWritesOneErrorLineAndKeepsTheDocument) {
     EXPECT_EQ(errorLines(), 1);
     EXPECT_EQ(VEMUManager::getGBConfigString("appname"), "Cached");
     EXPECT_EQ(pref("gbconfig"), kCachedGb);
+}
+
+// One reply with a member nested 100,000 arrays deep (200 KB, under the body
+// cap) was applied and cached, and every later start crashed at its first
+// level end. Both replies are refused like text that is not JSON.
+TEST_F(RemoteTest, RepliesNestedTooDeepAreRefusedAndNeverCached) {
+    const std::string deep = testsupport::nestedArrays(100000);
+    startSdk(kCachedGb, kShippedAd, kShippedGb, kShippedAd);
+    m_server.reply(kGbPath,
+                   {200, R"({"appname":"Server","channel":"alpha","advertparam_levelend_it_lowerlevel":)" + deep + "}"});
+    run(VEMUManager::updateRemoteConfig());
+    EXPECT_EQ(errorLines(), 1);
+    EXPECT_TRUE(logContains("read gbcfg failed, ignored: nested deeper than 256 levels"));
+    EXPECT_EQ(pref("gbconfig"), kCachedGb);
+    EXPECT_TRUE(nativeCalls("setGBConfig").empty());
+    EXPECT_EQ(VEMUManager::getGBConfigString("appname"), "Cached");
+    EXPECT_EQ(VEMUManager::getAdvertIntParam("advertparam_levelend_it_lowerlevel"), 0);
+
+    m_server.reply(kAdPath, {200, R"({"vendorList":[{"name":"Unity","appid":)" + deep + R"(}],"placeList":[]})"});
+    run(AdvertManager::Instance()->updateRemoteConfig(std::string("alpha")));
+    EXPECT_TRUE(logContains("get remote config not a JSON object, not used: nested deeper than 256 levels"));
+    EXPECT_EQ(pref("adconfig"), kShippedAd);
+    EXPECT_NE(AdvertManager::Instance()->getPlacement(std::string("levelend_it")), nullptr);
 }
 
 TEST_F(RemoteTest, ChangedDocumentTakesEffectAndTheAdRequestCarriesTheNewChannel) {

@@ -1,7 +1,7 @@
 #pragma once
 // The measured domino set-up: with these values a straight line of 40 or 150
-// dominoes pushed by the ball falls end to end (tests/engine/physics and
-// docs/physics.md have the measurements and the margins around each value).
+// dominoes pushed by the ball falls end to end (tests/game/DominoChainTest.cpp
+// and docs/physics.md have the measurements and the margins around each value).
 //
 // A domino stands on its narrow bottom face; the line runs along the domino's
 // own z axis (its thin side), so a domino facing down the line has the box
@@ -13,9 +13,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 
-namespace engine {
-
 struct DominoSetup {
+    using Vec3 = engine::Vec3;
     static constexpr float kWidth = 0.5f;      // x
     static constexpr float kHeight = 1.0f;     // y
     static constexpr float kThickness = 0.2f;  // z, along the line
@@ -46,33 +45,32 @@ struct DominoSetup {
     static Vec3 boxSize() { return {kWidth, kHeight, kThickness}; }
 
     // Gives `object` a domino's collider and body (tag it "Dom" yourself).
-    static void makeDomino(GameObject& object) {
-        auto& box = object.addComponent<BoxCollider>();
+    static void makeDomino(engine::GameObject& object) {
+        auto& box = object.addComponent<engine::BoxCollider>();
         box.size = boxSize();
         box.friction = kFriction;
         box.restitution = kRestitution;
-        auto& body = object.addComponent<Rigidbody>();
+        auto& body = object.addComponent<engine::Rigidbody>();
         body.mass = kMass;
         body.angularDrag = kAngularDrag;
+        body.canSettle = true;  // a fallen line costs nothing
     }
     // The ball: a sphere with swept collision, so that no speed a level
     // uses lets it pass through a domino.
-    static void makeBall(GameObject& object) {
-        auto& sphere = object.addComponent<SphereCollider>();
+    static void makeBall(engine::GameObject& object) {
+        auto& sphere = object.addComponent<engine::SphereCollider>();
         sphere.radius = kBallRadius;
         sphere.friction = kFriction;
         sphere.restitution = kRestitution;
-        auto& body = object.addComponent<Rigidbody>();
+        auto& body = object.addComponent<engine::Rigidbody>();
         body.mass = kBallMass;
         body.continuousCollision = true;
     }
 
     // Degrees between the object's up axis and the world's.
-    static float tiltDegrees(const Transform& t) {
+    static float tiltDegrees(const engine::Transform& t) {
         float c = std::clamp(Vec3::dot(t.up(), Vec3::up()), -1.0f, 1.0f);
-        return std::acos(c) * kRadToDeg;
+        return std::acos(c) * engine::kRadToDeg;
     }
-    static bool isFallen(const Transform& t) { return tiltDegrees(t) > kFallenTiltDegrees; }
+    static bool isFallen(const engine::Transform& t) { return tiltDegrees(t) > kFallenTiltDegrees; }
 };
-
-}  // namespace engine

@@ -1,4 +1,4 @@
-#include "game/AdEventRecorder.h"
+#include "app/AdEventRecorder.h"
 
 #include <string>
 #include <utility>
@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Services.h"
-#include "platform/ads/AdNetworks.h"
 
 namespace adevents {
 
@@ -29,8 +28,9 @@ namespace {
 
 class RecordingClient : public AdPresentationClient {
 public:
-    RecordingClient(AdPresentation presentation, std::weak_ptr<AdPresentationClient> client)
-        : m_presentation(std::move(presentation)), m_client(std::move(client)) {}
+    RecordingClient(AdPresentation presentation, std::weak_ptr<AdPresentationClient> client,
+                    std::weak_ptr<RecordingAdPresenter::Clients> held)
+        : m_presentation(std::move(presentation)), m_client(std::move(client)), m_held(std::move(held)) {}
 
     void presentationClicked(uint64_t id) override {
         record("click", m_presentation);
@@ -42,42 +42,33 @@ public:
     }
     void presentationClosed(uint64_t id) override {
         record("close", m_presentation);
+        // The presenter that reports the close holds this client for the
+        // call, so it may leave the held ones now.
+        if (auto held = m_held.lock()) held->erase(id);
         if (auto client = m_client.lock()) client->presentationClosed(id);
     }
 
 private:
     AdPresentation m_presentation;
     std::weak_ptr<AdPresentationClient> m_client;
+    std::weak_ptr<RecordingAdPresenter::Clients> m_held;
 };
 
 }  // namespace
 
-std::shared_ptr<AdPresentationClient> wrapClient(const AdPresentation& presentation,
-                                                 std::weak_ptr<AdPresentationClient> client) {
-    return std::make_shared<RecordingClient>(presentation, std::move(client));
-}
+RecordingAdPresenter::RecordingAdPresenter(std::shared_ptr<platform::ads::AdPresenter> shows)
+    : m_shows(std::move(shows)), m_clients(std::make_shared<Clients>()) {}
 
 void RecordingAdPresenter::show(const AdPresentation& presentation, std::weak_ptr<AdPresentationClient> client) {
     record("show", presentation);
-    auto recording = wrapClient(presentation, std::move(client));
-    m_clients[presentation.id] = recording;
-    HeadlessAdPresenter::show(presentation, recording);
+    auto recording = std::make_shared<RecordingClient>(presentation, std::move(client), m_clients);
+    (*m_clients)[presentation.id] = recording;
+    m_shows->show(presentation, recording);
 }
 
 void RecordingAdPresenter::hide(uint64_t id) {
-    // The base hides an ad that ends by itself too, with the client already
-    // in hand for the close it reports next, so the recording client may go.
-    m_clients.erase(id);
-    HeadlessAdPresenter::hide(id);
-}
-
-void RecordingAdPresenter::install() {
-    platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
-    platform::ads::HeadlessAdPresenter* current = networks.headlessPresenter();
-    if (!current || dynamic_cast<RecordingAdPresenter*>(current)) return;
-    auto presenter = std::make_shared<RecordingAdPresenter>(networks.settings().displaySeconds);
-    presenter->setClickEachShow(networks.settings().clickEachShow);
-    networks.setPresenter(std::move(presenter));
+    m_clients->erase(id);
+    m_shows->hide(id);
 }
 
 }  // namespace adevents

@@ -1,6 +1,7 @@
 // Domino lines pushed by the ball fall end to end with the recommended
 // set-up, and within the margins around each of its values.
-#include "PhysicsScenario.h"
+#include "game/DominoSetup.h"
+#include "tests/engine/physics/PhysicsScenario.h"
 
 namespace physicstest {
 namespace {
@@ -58,8 +59,8 @@ TEST_P(DominoChain, FallsEndToEnd) {
     box(detectorObject, {2, DominoSetup::kDetectorTop - DominoSetup::kDetectorBottom, length + 2}, true);
     Detector& detector = detectorObject.addComponent<Detector>();
 
-    simulate(2.5);  // the level stands still while the player aims: every domino falls asleep
-    for (GameObject* d : dominoes) ASSERT_TRUE(d->getComponent<Rigidbody>()->isSleeping()) << d->name();
+    simulate(2.5);  // the level stands still while the player aims: every domino settles
+    for (GameObject* d : dominoes) ASSERT_TRUE(d->getComponent<Rigidbody>()->isSettled()) << d->name();
     GameObject& ball = object("Ball", {c.ballOffsetX, DominoSetup::kBallRadius, -0.5f});
     DominoSetup::makeBall(ball);
     ball.getComponent<SphereCollider>()->friction = c.friction;
@@ -90,6 +91,26 @@ TEST_P(DominoChain, FallsEndToEnd) {
     EXPECT_LT(detector.exits.front() - release, 2.0);
     for (size_t i = 1; i < detector.exits.size(); ++i)
         EXPECT_LT(detector.exits[i] - detector.exits[i - 1], 2.0) << "the chain stalls after exit " << i;
+
+    // The fallen line leaves the simulation, and none of it hangs in the air:
+    // woken, every domino stays where it settled (within 3 cm: the first one
+    // leans on the ball, which its script holds still frame by frame).
+    auto settled = [&] {
+        return std::count_if(dominoes.begin(), dominoes.end(),
+                             [](GameObject* d) { return d->getComponent<Rigidbody>()->isSettled(); });
+    };
+    for (int i = 0; i < 10 && settled() < c.count; ++i) simulate(0.5);
+    EXPECT_EQ(settled(), c.count);
+    std::vector<std::pair<Vec3, float>> poses;
+    for (GameObject* d : dominoes) {
+        poses.emplace_back(d->transform().position(), DominoSetup::tiltDegrees(d->transform()));
+        d->getComponent<Rigidbody>()->wakeUp();
+    }
+    simulate(1);
+    for (size_t i = 0; i < dominoes.size(); ++i) {
+        EXPECT_LT((dominoes[i]->transform().position() - poses[i].first).length(), 0.03f) << dominoes[i]->name();
+        EXPECT_NEAR(DominoSetup::tiltDegrees(dominoes[i]->transform()), poses[i].second, 1.5f) << dominoes[i]->name();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FrontendFixture.h"
+#include "app/Runner.h"
 #include "frontend/UILayout.h"
 
 namespace {
@@ -87,3 +88,31 @@ TEST_F(UILayoutTest, PressesGoToTheTopmostButtonUnlessAPanelCoversIt) {
 }
 
 }  // namespace
+
+// In every screen of a shipped level the level label is drawn after (over)
+// every panel it lies on, so the translucent panels never dim it.
+TEST(UILayoutShipped, TheLevelLabelIsDrawnOverThePanels) {
+    RunnerSettings settings;
+    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
+    settings.logToStderr = false;
+    settings.memoryPreferences = true;
+    Runner runner(settings);
+    std::string error;
+    ASSERT_TRUE(runner.start(error, 11)) << error;
+    runner.frame();
+    engine::World& world = runner.world();
+    for (const char* panel : {"TitlePanel", "InGamePanel", "LevelCompletePanel", "LevelFailPanel"}) {
+        for (const char* other : {"TitlePanel", "InGamePanel", "LevelCompletePanel", "LevelFailPanel"})
+            world.find(other, true)->setActive(std::string(other) == panel);
+        const auto elements = frontend::layoutUI(world, 1280, 720);
+        int label = -1, covering = -1;
+        for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
+            const std::string& name = elements[static_cast<size_t>(i)].object->name();
+            if (name == "LevelNumber") label = i;
+            if (name == panel) covering = i;
+        }
+        ASSERT_GE(label, 0) << panel;
+        ASSERT_GE(covering, 0) << panel;
+        EXPECT_GT(label, covering) << "the level label is drawn under " << panel;
+    }
+}

@@ -62,6 +62,25 @@ TEST_F(UILayoutTest, AnchorsNestInSceneOrderAndSkipInactiveObjects) {
     EXPECT_FLOAT_EQ(wide[0].rect.y0, 500);
 }
 
+// Text sizes follow the window's shorter side: the same in a window held
+// upright as across; a button's own caption grows with a tall key.
+TEST_F(UILayoutTest, TextSizesFollowTheShorterSide) {
+    build(kCanvas);
+    auto sizeOf = [&](const std::string& name, int w, int h) {
+        for (const auto& e : frontend::layoutUI(world, w, h))
+            if (e.object->name() == name) return frontend::textPixels(e, w, h);
+        ADD_FAILURE() << "no " << name;
+        return 0.0f;
+    };
+    EXPECT_FLOAT_EQ(sizeOf("Label", 540, 960), 0.05f * 540);
+    EXPECT_FLOAT_EQ(sizeOf("Label", 960, 540), 0.05f * 540);
+    EXPECT_FLOAT_EQ(sizeOf("Label", 3840, 2160), 0.05f * 2160);
+    // Play is a quarter of the window's height: its caption is 28 % of that,
+    // more than 0.045 of the shorter side.
+    EXPECT_FLOAT_EQ(sizeOf("Play", 1000, 400), 0.28f * 100);
+    EXPECT_FLOAT_EQ(sizeOf("Play", 400, 1000), 0.28f * 250);
+}
+
 TEST_F(UILayoutTest, PressesGoToTheTopmostButtonUnlessAPanelCoversIt) {
     build(kCanvas);
     const auto elements = frontend::layoutUI(world, 1000, 400);

@@ -10,6 +10,7 @@
 #include "app/Runner.h"
 #include "engine/UI.h"
 #include "game/GameTexts.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 
@@ -18,7 +19,7 @@ namespace {
 class Texts : public ::testing::Test {
 protected:
     void SetUp() override {
-        VEMULocalization::resetForTests();
+        platform::ProcessState::resetAll();
         RunnerSettings settings = realGameSettings();
         settings.language = "zh";
         runner = std::make_unique<Runner>(settings);
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override {
         runner.reset();
-        VEMULocalization::resetForTests();
+        platform::ProcessState::resetAll();
     }
 
     // The Chinese texts of both tables, as lookups return them.

@@ -5,12 +5,33 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "frontend/UILayout.h"
 #include "platform/Services.h"
 
 namespace frontend {
+
+// The scene files' labels are replaced by table texts; the JSON syntax
+// around the texts only adds ASCII, which the default ranges hold anyway.
+std::vector<std::string> uiTexts(const std::string& assetsDir) {
+    std::vector<std::string> texts;
+    namespace fs = std::filesystem;
+    for (const char* folder : {"resources/localizations", "scenes"}) {
+        std::error_code ec;
+        const fs::path dir = fs::path(assetsDir) / folder;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            texts.push_back(text.str());
+        }
+    }
+    return texts;
+}
 
 namespace {
 

@@ -24,6 +24,10 @@
 
 namespace frontend {
 
+// Every text the UI may show, for loadFont(): the files of the string tables
+// and the scenes under `assetsDir` (resources/localizations, scenes), whole.
+std::vector<std::string> uiTexts(const std::string& assetsDir);
+
 class UIRenderer {
 public:
     // Builds the atlas (the backend uploads it with its first frame).

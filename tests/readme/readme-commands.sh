@@ -60,6 +60,11 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
+    "./play --web"*)
+      # Builds the browser version (emscripten, minutes): the web stage of
+      # ./test builds it, plays it in Chromium and serves it with this very
+      # command (tests/web/serve-command.sh); here it is only parsed.
+      bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
     "./play --help")
@@ -81,6 +86,13 @@ run_command() {
     "./play --portrait")
       # No display here, so a portrait run is headless, with a portrait screen.
       run "$cmd" ;;
+    "cmake --install build/normal --prefix ~/opt/dominoes")
+      run "$cmd" && for f in bin/dominoes lib/dominoes/libdominoes-window.so share/dominoes/assets/scenes/build.json \
+                          lib/cmake/DominoesSdk/DominoesSdkConfig.cmake; do
+        [[ -e "$HOME/opt/dominoes/$f" ]] || fail "$cmd: no $f"
+      done ;;
+    "~/opt/dominoes/bin/dominoes --headless --autoplay 1")
+      run "$cmd" && { [[ "$(last_line)" == "1 won, 0 lost" ]] || fail "$cmd: $(last_line)"; } ;;
     "./play --lang zh")
       run "$cmd" ;;
     "ls ~/.local/share/dominoes/")

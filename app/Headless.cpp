@@ -21,6 +21,7 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     settings.dataDir = options.dataDir;
     settings.language = options.language;
     settings.eventsOut = options.eventsOut;
+    settings.verbose = options.verbose;
     settings.virtualTime = virtualTime;
     settings.screenWidth = options.windowWidth;
     settings.screenHeight = options.windowHeight;

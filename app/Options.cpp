@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "app/RemoteConfigOption.h"
 
@@ -25,29 +26,59 @@ bool parseWindowSize(const std::string& text, int& width, int& height) {
 }
 }  // namespace
 
-std::string usageText() {
-    return "usage: dominoes [options]\n"
-           "  --help            show this text\n"
-           "  --headless        no window, no sound device; fixed 1/60 s frames on a virtual clock\n"
-           "  --frames N        stop after N frames (plain headless runs: 600)\n"
-           "  --data-dir DIR    persistent data folder (preferences, logs); default: XDG data home\n"
-           "  --assets DIR      assets folder (scenes/, streaming/, resources/, sounds/)\n"
-           "  --lang en|zh      language of the texts instead of the locale's\n"
-           "  --events-out FILE write every event (log lines, scenes, panels, clicks, sounds,\n"
-           "                    outcomes, preferences) as one JSON object per line\n"
-           "  --autoplay N      play N levels from the stored level with the stored solutions\n"
-           "  --autoplay-miss L with --autoplay: the first try at level L misses (lost, then retried)\n"
-           "  --screenshot FILE window: write the picture as PNG after --frames frames (or when\n"
-           "                    the run ends), then exit\n"
-           "  --window WxH      window size in points, for the window and --screenshot (default 1280x720)\n"
-           "  --portrait        a phone-shaped window held upright: --window 540x960\n"
-           "  --script FILE     run a scenario: one JSON object per line\n"
-           "                    {\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
-           "                    {\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)\n"
-           "  --remote-config URL  after start-up, refresh the configuration once from the server at URL\n"
-           "                    (https; plain http only to 127.0.0.1, ::1 or localhost)\n"
-           "Options with a value also take it after '=': --frames=30.\n";
+// The command line's one description: --help prints it and the README's
+// option list is a copy of --help (a test compares them). One row an option,
+// in the order --help shows them; `value` names its argument ("" for none);
+// each "\n" in `help` starts an indented continuation line.
+const std::vector<OptionHelp>& optionTable() {
+    static const std::vector<OptionHelp> table = {
+        {"--help", "", "show this text"},
+        {"--version", "", "print the program's name and version"},
+        {"--headless", "", "no window, no sound device; fixed 1/60 s frames on a virtual clock"},
+        {"--frames", "N", "stop after N frames (plain headless runs: 600)"},
+        {"--data-dir", "DIR", "persistent data folder (preferences, logs); default: XDG data home"},
+        {"--assets", "DIR", "assets folder (scenes/, streaming/, resources/, sounds/)"},
+        {"--lang", "en|zh", "language of the texts instead of the locale's"},
+        {"--verbose", "", "every log line on the terminal (default: the game's own lines, warnings\n"
+                          "and errors; the whole log is always in DATA/dominoes.log)"},
+        {"--events-out", "FILE",
+         "write every event (log lines, scenes, panels, clicks, sounds,\n"
+         "outcomes, preferences, native calls, ads) as one JSON object per line"},
+        {"--autoplay", "N", "play N levels from the stored level with the stored solutions"},
+        {"--autoplay-miss", "L", "with --autoplay: the first try at level L misses (lost, then retried)"},
+        {"--screenshot", "FILE", "window: write the picture as PNG after --frames frames (or when\nthe run ends), then exit"},
+        {"--window", "WxH", "window size in points, for the window and --screenshot (default 1280x720)"},
+        {"--portrait", "", "a phone-shaped window held upright: --window 540x960"},
+        {"--script", "FILE",
+         "run a scenario: one JSON object per line\n"
+         "{\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
+         "{\"pointer\": \"down\"|\"move\"|\"up\", \"x\": vx, \"y\": vy} (viewport, y up)"},
+        {"--remote-config", "URL",
+         "after start-up, refresh the configuration once from the server at URL\n"
+         "(https; plain http only to 127.0.0.1, ::1 or localhost)"},
+    };
+    return table;
 }
+
+std::string usageText() {
+    constexpr size_t kHelpColumn = 23;  // "  --remote-config URL  " is the widest
+    std::string out = "usage: dominoes [options]\n";
+    for (const OptionHelp& option : optionTable()) {
+        std::string head = std::string("  ") + option.name;
+        if (*option.value) head += std::string(" ") + option.value;
+        head += "  ";
+        if (head.size() < kHelpColumn) head.resize(kHelpColumn, ' ');
+        out += head;
+        for (const char* c = option.help; *c; ++c) {
+            out += *c;
+            if (*c == '\n') out += std::string(kHelpColumn, ' ');
+        }
+        out += '\n';
+    }
+    return out + "Options with a value also take it after '=': --frames=30.\n";
+}
+
+std::string versionText() { return "dominoes " DOM_APP_VERSION "\n"; }
 
 bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -72,12 +103,17 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             return true;
         };
         std::string text;
-        if (inlineValue && (arg == "--help" || arg == "--headless" || arg == "--portrait")) {
+        if (inlineValue && (arg == "--help" || arg == "--version" || arg == "--verbose" || arg == "--headless" ||
+                            arg == "--portrait")) {
             error = arg + " takes no value";
             return false;
         }
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--frames") {

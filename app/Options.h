@@ -1,10 +1,13 @@
 #pragma once
 // The command line of `dominoes`.
 #include <string>
+#include <vector>
 
 struct AppOptions {
     bool help = false;
+    bool version = false;
     bool headless = false;
+    bool verbose = false;        // every log line on the terminal
     long frames = -1;            // -1: no limit (plain headless runs default to kDefaultHeadlessFrames)
     std::string dataDir;         // empty: the default data folder
     std::string assetsDir;       // empty: the build's assets folder
@@ -26,4 +29,14 @@ struct AppOptions {
 // option with a value takes it as the next argument or after "=":
 // "--frames 30" and "--frames=30" are the same.
 bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error);
-std::string usageText();
+
+// One row of --help; the table (app/Options.cpp) is the only description of
+// the command line, and the README's option list is a copy of usageText().
+struct OptionHelp {
+    const char* name;   // "--frames"
+    const char* value;  // "N", or "" for a flag
+    const char* help;   // "\n" starts an indented continuation line
+};
+const std::vector<OptionHelp>& optionTable();
+std::string usageText();        // --help: "usage: dominoes [options]" and the table
+std::string versionText();      // --version: "dominoes 1.0.0"

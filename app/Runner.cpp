@@ -20,13 +20,22 @@
 
 namespace {
 
-// Headless output: stdout belongs to the program's own results (the
-// autoplayer's lines), so every log line goes to stderr.
-class AllToStderrSink : public platform::LogSink {
+// The terminal: stdout belongs to the program's own results (the
+// autoplayer's lines), so log lines go to stderr as "[channel] line". Quiet
+// (the default): warnings, errors and the game's own ordinary lines; the
+// SDK's ordinary lines ("VEMUMSG ...", configuration dumps included) go to
+// the log file only. Verbose: every line.
+class TerminalLogSink : public platform::LogSink {
 public:
+    explicit TerminalLogSink(bool verbose) : m_verbose(verbose) {}
     void write(platform::LogChannel channel, const std::string& line) override {
+        if (!m_verbose && channel == platform::LogChannel::Ordinary && line.rfind(kSdkLinePrefix, 0) == 0) return;
         std::fprintf(stderr, "[%s] %s\n", platform::channelName(channel), line.c_str());
     }
+
+private:
+    static constexpr const char* kSdkLinePrefix = "VEMUMSG ";
+    bool m_verbose;
 };
 
 }  // namespace
@@ -72,13 +81,14 @@ bool Runner::start(std::string& error, int firstScene) {
     const std::string dataDir = m_settings.dataDir.empty() ? platform::defaultDataDir() : m_settings.dataDir;
     auto set = std::make_unique<platform::ServiceSet>();
     set->log = std::make_unique<platform::Log>();
-    if (m_settings.logToStderr) set->log->addSink(std::make_shared<AllToStderrSink>());
+    if (m_settings.logToStderr) set->log->addSink(std::make_shared<TerminalLogSink>(m_settings.verbose));
     set->files = std::make_unique<platform::DesktopFiles>(m_settings.assetsDir, dataDir);
     if (m_settings.memoryPreferences) {
         set->prefs = std::make_unique<platform::MemoryPreferences>();
     } else {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
+        set->log->addSink(std::make_shared<platform::FileLogSink>(dataDir + "/" + kLogFileName, kDataFileMaxBytes));
         set->prefs = platform::openSqlitePreferences(dataDir + "/prefs.sqlite", *set->log);
     }
     set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);
@@ -92,7 +102,7 @@ bool Runner::start(std::string& error, int firstScene) {
     set->random = std::make_unique<platform::StdRandom>();
     if (!m_settings.memoryPreferences) {
         set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
+        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl", kDataFileMaxBytes);
     }
     if (!m_settings.eventsOut.empty()) {
         errno = 0;

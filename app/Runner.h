@@ -6,6 +6,10 @@
 // the same frame() with the measured frame time and feeds input and clicks
 // through world().input() before each call.
 //
+// Log: every line goes to <data>/dominoes.log (runs with a data folder); the
+// terminal (stderr) shows warnings, errors and the game's own lines, or
+// every line with `verbose`.
+//
 // Virtual time (headless): a platform::ManualClock is installed as the
 // services' clock and as the world's virtual clock, so the wall and monotonic
 // clocks advance by exactly each frame's duration.
@@ -20,6 +24,7 @@
 //
 // Lifetime: one Runner at a time per process (the gameplay classes keep
 // static instances). Services are restored when it is destroyed. Main thread.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,8 +40,9 @@ struct RunnerSettings {
     std::string language;           // "en", "zh" or empty (from the locale)
     std::string eventsOut;          // empty: no events file
     bool virtualTime = true;        // false: the machine's clocks (windowed runs)
-    bool logToStderr = true;        // every log line to stderr as "[channel] line"
-    bool memoryPreferences = false; // true: nothing is written to the data folder
+    bool logToStderr = true;        // log lines to stderr as "[channel] line": warnings, errors, the game's own
+    bool verbose = false;           // true: every log line to stderr, the SDK's ordinary ones too
+    bool memoryPreferences = false; // true: nothing is written to the data folder (no log file either)
     int screenWidth = 1280;
     int screenHeight = 720;
 };
@@ -44,6 +50,11 @@ struct RunnerSettings {
 class Runner {
 public:
     static constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
+    // The data folder's run files: the whole log, and the native calls
+    // (native_calls.jsonl); each holds one run, at most this many bytes, the
+    // previous run's beside it (dominoes.previous.log, native_calls.previous.jsonl).
+    static constexpr const char* kLogFileName = "dominoes.log";
+    static constexpr int64_t kDataFileMaxBytes = 4 * 1024 * 1024;
 
     explicit Runner(RunnerSettings settings);
     ~Runner();

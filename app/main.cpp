@@ -13,5 +13,9 @@ int main(int argc, char** argv) {
         std::cout << usageText();
         return 0;
     }
+    if (options.version) {
+        std::cout << versionText();
+        return 0;
+    }
     return options.headless ? runHeadless(options) : runWindowed(options);
 }

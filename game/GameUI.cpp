@@ -11,6 +11,7 @@
 #include "game/InputControls.h"
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 #include "sdk/VEMUManager.h"
@@ -28,6 +29,13 @@
 
 engine::Ref<GameUI> GameUI::instance;
 int GameUI::levelValue = 0;
+
+namespace {
+[[maybe_unused]] const bool kReset = platform::ProcessState::add("GameUI", platform::ProcessState::kState, [] {
+    GameUI::instance = nullptr;
+    GameUI::levelValue = 0;
+});
+}  // namespace
 
 namespace {
 void labelOf(engine::UIButton* button, const std::string& id) {

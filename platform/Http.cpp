@@ -2,17 +2,85 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <map>
-#include <mutex>
+#include <type_traits>
 
 namespace platform {
 
 namespace {
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the TLS, Kerberos, LDAP and SSH libraries under it are opened
+// on the first request, not when the program starts: most runs make none,
+// and loading them is most of a process's start-up. The table is typed from
+// curl's own declarations, so a call through it is checked like a direct one.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_easy_escape) easy_escape;
+    decltype(&::curl_free) free;
+    decltype(&::curl_multi_init) multi_init;
+    decltype(&::curl_multi_cleanup) multi_cleanup;
+    decltype(&::curl_multi_add_handle) multi_add_handle;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle;
+    decltype(&::curl_multi_perform) multi_perform;
+    decltype(&::curl_multi_info_read) multi_info_read;
+};
+
+struct LoadedCurl {
+    CurlApi api{};
+    std::string error;  // empty once loaded
+};
+
+// Loads libcurl once per process (thread-safe) and initializes it; null,
+// with the loader's reason, when it cannot be loaded.
+const CurlApi* curl(std::string* error = nullptr) {
+    static const LoadedCurl loaded = [] {
+        LoadedCurl out;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            out.error = "cannot load libcurl: " + std::string(why ? why : "libcurl.so.4");
+            return out;
+        }
+        bool complete = true;
+        auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+            if (!slot && complete) {
+                complete = false;
+                out.error = std::string("cannot load libcurl: no ") + name;
+            }
+        };
+        CurlApi& a = out.api;
+        bind(a.global_init, "curl_global_init");
+        bind(a.easy_init, "curl_easy_init");
+        bind(a.easy_cleanup, "curl_easy_cleanup");
+        bind(a.easy_setopt, "curl_easy_setopt");
+        bind(a.easy_getinfo, "curl_easy_getinfo");
+        bind(a.easy_strerror, "curl_easy_strerror");
+        bind(a.easy_escape, "curl_easy_escape");
+        bind(a.free, "curl_free");
+        bind(a.multi_init, "curl_multi_init");
+        bind(a.multi_cleanup, "curl_multi_cleanup");
+        bind(a.multi_add_handle, "curl_multi_add_handle");
+        bind(a.multi_remove_handle, "curl_multi_remove_handle");
+        bind(a.multi_perform, "curl_multi_perform");
+        bind(a.multi_info_read, "curl_multi_info_read");
+        if (complete && a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            complete = false;
+            out.error = "cannot load libcurl: curl_global_init failed";
+        }
+        if (!complete) out.api = CurlApi{};  // the library stays open: unloading it is not worth the risk
+        return out;
+    }();
+    if (error) *error = loaded.error;
+    return loaded.error.empty() ? &loaded.api : nullptr;
 }
 
 class CurlRequest : public HttpRequest {
@@ -72,7 +140,7 @@ public:
 
     void complete(CURL* easy, CURLcode code) {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl()->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         m_result.status = status;
         if (code != CURLE_OK) {
             if (m_overCap || code == CURLE_FILESIZE_EXCEEDED) {
@@ -80,7 +148,7 @@ public:
             } else if (m_fileError) {
                 fail("Cannot write " + m_partPath);
             } else {
-                fail(m_errorBuffer[0] ? std::string(m_errorBuffer) : std::string(curl_easy_strerror(code)));
+                fail(m_errorBuffer[0] ? std::string(m_errorBuffer) : std::string(curl()->easy_strerror(code)));
             }
             return;
         }
@@ -127,18 +195,18 @@ private:
 
 class CurlHttpClient : public HttpClient {
 public:
-    CurlHttpClient() {
-        initCurlOnce();
-        m_multi = curl_multi_init();
-    }
+    // Nothing of libcurl is touched until the first request.
+    CurlHttpClient() = default;
 
     ~CurlHttpClient() override {
+        if (!m_multi) return;
+        const CurlApi& api = *curl();
         for (auto& [easy, request] : m_active) {
-            curl_multi_remove_handle(m_multi, easy);
-            curl_easy_cleanup(easy);
+            api.multi_remove_handle(m_multi, easy);
+            api.easy_cleanup(easy);
             request->fail("Cancelled: the HTTP client shut down");
         }
-        curl_multi_cleanup(m_multi);
+        api.multi_cleanup(m_multi);
     }
 
     std::shared_ptr<HttpRequest> get(const std::string& url, const HttpOptions& options) override {
@@ -165,21 +233,22 @@ public:
 
     void poll() override {
         if (m_active.empty()) return;
+        const CurlApi& api = *curl();  // a request is active: libcurl is loaded
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        api.multi_perform(m_multi, &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        while (CURLMsg* message = api.multi_info_read(m_multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             // The message is gone once its handle leaves the multi handle.
             CURL* easy = message->easy_handle;
             const CURLcode code = message->data.result;
             auto it = m_active.find(easy);
-            curl_multi_remove_handle(m_multi, easy);
+            api.multi_remove_handle(m_multi, easy);
             if (it != m_active.end()) {
                 it->second->complete(easy, code);
                 m_active.erase(it);
             }
-            curl_easy_cleanup(easy);
+            api.easy_cleanup(easy);
         }
     }
 
@@ -187,39 +256,47 @@ public:
 
 private:
     std::shared_ptr<HttpRequest> start(const std::shared_ptr<CurlRequest>& request, const std::string* postBody) {
-        CURL* easy = curl_easy_init();
+        std::string error;
+        const CurlApi* loaded = curl(&error);
+        if (!loaded) {
+            request->fail("Cannot start a transfer: " + error);
+            return request;
+        }
+        const CurlApi& api = *loaded;
+        if (!m_multi) m_multi = api.multi_init();
+        CURL* easy = api.easy_init();
         if (!easy || !m_multi) {
-            if (easy) curl_easy_cleanup(easy);
+            if (easy) api.easy_cleanup(easy);
             request->fail("Cannot start a transfer");
             return request;
         }
         const HttpOptions& options = request->m_options;
-        curl_easy_setopt(easy, CURLOPT_URL, request->url().c_str());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->m_errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+        api.easy_setopt(easy, CURLOPT_URL, request->url().c_str());
+        api.easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+        api.easy_setopt(easy, CURLOPT_ERRORBUFFER, request->m_errorBuffer);
+        api.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+        api.easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        api.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        api.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        api.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+        api.easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
         if (options.maxBodyBytes > 0)
-            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "dominoes/" DOM_APP_VERSION);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlRequest::onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlRequest::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
+            api.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+        api.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        api.easy_setopt(easy, CURLOPT_USERAGENT, "dominoes/" DOM_APP_VERSION);
+        api.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlRequest::onBody);
+        api.easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+        api.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlRequest::onHeader);
+        api.easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
         if (postBody) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
-            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postBody->c_str());
+            api.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+            api.easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, postBody->c_str());
         }
-        if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
-            curl_easy_cleanup(easy);
+        if (api.multi_add_handle(m_multi, easy) != CURLM_OK) {
+            api.easy_cleanup(easy);
             request->fail("Cannot start a transfer");
             return request;
         }
@@ -236,12 +313,13 @@ private:
 std::unique_ptr<HttpClient> makeCurlHttpClient() { return std::make_unique<CurlHttpClient>(); }
 
 std::string encodeForm(const Form& form) {
-    initCurlOnce();
-    auto escape = [](const std::string& text) {
+    const CurlApi* api = curl();
+    if (!api) return "";  // no libcurl, so no request to post it with either
+    auto escape = [api](const std::string& text) {
         // The handle argument of curl_easy_escape is unused by this libcurl.
-        char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+        char* escaped = api->easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
         std::string out = escaped ? escaped : "";
-        curl_free(escaped);
+        api->free(escaped);
         return out;
     };
     std::string out;

@@ -17,6 +17,10 @@
 //   curl's message for a network error ("Operation timed out after 300
 //   milliseconds with 0 bytes received"), or "Response body larger than the
 //   limit of N bytes" when the cap stopped the transfer.
+// - libcurl is opened on the first request (not at start-up, so a run that
+//   makes none never loads it or the TLS libraries under it); when it cannot
+//   be loaded, every request ends as a network error "Cannot start a
+//   transfer: cannot load libcurl: <the loader's reason>".
 // - The client keeps each request alive until it ends, whether or not the
 //   caller still holds it; destroying the client ends the running ones as
 //   network errors.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/RunFile.h"
+
 namespace platform {
 
 const char* channelName(LogChannel channel) {
@@ -45,11 +47,6 @@ void Log::addSecret(std::string secret) {
         m_secrets.push_back(std::move(secret));
 }
 
-void Log::clearSecrets() {
-    std::lock_guard lock(m_secretMutex);
-    m_secrets.clear();
-}
-
 std::string Log::mask(std::string_view line) const {
     std::lock_guard lock(m_secretMutex);
     if (m_secrets.empty()) return std::string(line);
@@ -88,23 +85,24 @@ void StderrLogSink::write(LogChannel channel, const std::string& line) {
 }
 
 struct FileLogSink::Impl {
-    FILE* file = nullptr;
+    explicit Impl(const std::string& path, int64_t maxBytes)
+        : file(path, maxBytes,
+               "[warning] log: this file reached its limit of " + std::to_string(maxBytes) +
+                   " bytes; the rest of this run is not kept here") {}
+    RunFile file;
 };
 
-FileLogSink::FileLogSink(const std::string& path) : m_impl(std::make_unique<Impl>()) {
-    m_impl->file = std::fopen(path.c_str(), "ae");
+FileLogSink::FileLogSink(const std::string& path, int64_t maxBytes)
+    : m_impl(std::make_unique<Impl>(path, maxBytes)) {
+    m_impl->file.open();
 }
 
-FileLogSink::~FileLogSink() {
-    if (m_impl->file) std::fclose(m_impl->file);
-}
+FileLogSink::~FileLogSink() = default;
 
-bool FileLogSink::isOpen() const { return m_impl->file != nullptr; }
+bool FileLogSink::isOpen() const { return m_impl->file.isOpen(); }
 
 void FileLogSink::write(LogChannel channel, const std::string& line) {
-    if (!m_impl->file) return;
-    std::fprintf(m_impl->file, "[%s] %s\n", channelName(channel), line.c_str());
-    std::fflush(m_impl->file);
+    m_impl->file.append(std::string("[") + channelName(channel) + "] " + line);
 }
 
 void CaptureLogSink::write(LogChannel channel, const std::string& line) {

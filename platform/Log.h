@@ -12,6 +12,7 @@
 //   of their own), which is how the events file masks its other fields.
 // - Overlapping secrets are masked as one run: "***" replaces the union of
 //   every occurrence of every secret.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +44,6 @@ public:
 
     // Masks `secret` (if non-empty) in every later line.
     void addSecret(std::string secret);
-    void clearSecrets();
     std::string mask(std::string_view line) const;  // the line as sinks would get it
 
 private:
@@ -59,11 +59,13 @@ public:
     void write(LogChannel channel, const std::string& line) override;
 };
 
-// Appends "[channel] line" to a file, flushed after each line. A file that
-// cannot be opened makes a sink that drops its lines (isOpen() false).
+// Writes "[channel] line" to one run's log file (platform/RunFile.h): the
+// previous run's file is kept beside it, each line is flushed, and past
+// `maxBytes` (0: no bound) one notice line ends the file. A file that cannot
+// be made makes a sink that drops its lines (isOpen() false).
 class FileLogSink : public LogSink {
 public:
-    explicit FileLogSink(const std::string& path);
+    explicit FileLogSink(const std::string& path, int64_t maxBytes = 0);
     ~FileLogSink() override;
     void write(LogChannel channel, const std::string& line) override;
     bool isOpen() const;

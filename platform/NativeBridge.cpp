@@ -1,9 +1,6 @@
 #include "platform/NativeBridge.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
+#include "platform/RunFile.h"
 #include "platform/Services.h"
 
 namespace platform {
@@ -12,10 +9,10 @@ namespace {
 
 class DesktopNativeBridge : public NativeBridge {
 public:
-    explicit DesktopNativeBridge(std::string path) : m_path(std::move(path)) {}
-    ~DesktopNativeBridge() override {
-        if (m_file) std::fclose(m_file);
-    }
+    DesktopNativeBridge(std::string path, int64_t maxBytes)
+        : m_file(std::move(path), maxBytes,
+                 "{\"kind\":\"limit\",\"bytes\":" + std::to_string(maxBytes) +
+                     ",\"text\":\"this file reached its limit; the rest of this run's calls are not kept here\"}") {}
 
     void callStatic(const std::string& className, const std::string& method,
                     const std::vector<NativeArg>& args) override {
@@ -31,30 +28,21 @@ public:
     }
 
 private:
-    // The file is made on the first call, so a run without native calls
-    // leaves no trace in the data folder. A file that cannot be written is
-    // not the caller's concern: the call has no result.
+    // The file is made on the first call (the previous run's kept beside it,
+    // platform/RunFile.h), so a run without native calls leaves the folder
+    // as it was. A file that cannot be written is not the caller's concern:
+    // the call has no result.
     void append(const nlohmann::ordered_json& call) {
-        if (!m_file) {
-            std::error_code ec;
-            const auto parent = std::filesystem::path(m_path).parent_path();
-            if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-            m_file = std::fopen(m_path.c_str(), "ae");
-            if (!m_file) return;
-        }
-        const std::string line = call.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-        std::fprintf(m_file, "%s\n", line.c_str());
-        std::fflush(m_file);
+        m_file.append(call.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
     }
 
-    std::string m_path;
-    FILE* m_file = nullptr;
+    RunFile m_file;
 };
 
 }  // namespace
 
-std::unique_ptr<NativeBridge> makeDesktopNativeBridge(const std::string& path) {
-    return std::make_unique<DesktopNativeBridge>(path);
+std::unique_ptr<NativeBridge> makeDesktopNativeBridge(const std::string& path, int64_t maxBytes) {
+    return std::make_unique<DesktopNativeBridge>(path, maxBytes);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "sdk/VEMULocalization.h"
 
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 
 std::optional<VEMULocalization::StringData> VEMULocalization::m_stringData;
@@ -146,3 +147,8 @@ void VEMULocalization::resetForTests() {
     m_stringData.reset();
     m_currentLanguageIndex = STRING_ENGLISH;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("VEMULocalization", platform::ProcessState::kState, &VEMULocalization::resetForTests);
+}  // namespace

@@ -182,9 +182,6 @@ public:
     // None for none; else the text before the first "|" (all of it without one).
     static VEMUString getPlacementByCallbackParam(const VEMUString& param);
 
-    // The level and policy state back to a fresh process.
-    static void resetLevelStateForTests();
-
     // -- remote configuration refresh (VEMUManagerRemote.cpp)
     static constexpr const char* REMOTE_GBCONFIG_PATH = "/appserver/index.php/GetGBConfig";
     // Step sequence: posts the request form (getWebRequestParam with the
@@ -198,10 +195,12 @@ public:
     static engine::Task updateRemoteConfig();
     // -- end of remote configuration refresh
 
-    // Back to the state of a fresh process.
+    // Back to the state of a fresh process: the start-up and configuration
+    // fields above and the level and policy state (VEMUManagerLevel.cpp).
     static void resetForTests();
 
 private:
+    static void resetLevelState();  // VEMUManagerLevel.cpp
     static const VEMUJavaClass& javaClass();
     static std::optional<VEMUJavaClass> m_AJClass;
     static VEMUString m_serverBaseUrlOverride;

@@ -176,8 +176,24 @@ struct Physics::Record {
 
 // ---------------------------------------------------------------- set-up
 
+namespace {
+
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision
+// algorithms, allocated and cleared up front: about 4 MB and a fifth of a
+// headless run's start-up. A level has at most a few hundred touching pairs;
+// past the pool Bullet allocates each one on the heap, so a bigger scene only
+// costs an allocation per extra pair.
+btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
+}  // namespace
+
 Physics::Physics()
-    : m_config(std::make_unique<btDefaultCollisionConfiguration>()),
+    : m_config(std::make_unique<btDefaultCollisionConfiguration>(collisionPools())),
       m_dispatcher(std::make_unique<Dispatcher>(m_config.get(), &m_skippedObjects, &m_steps)),
       m_broadphase(std::make_unique<btDbvtBroadphase>()),
       m_solver(std::make_unique<btSequentialImpulseConstraintSolver>()),

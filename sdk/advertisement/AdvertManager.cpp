@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMUManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
@@ -313,3 +314,8 @@ std::string AdvertManager::getAdTtypeString(int adtype) {
         default: return "UnknowType";
     }
 }
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("AdvertManager", platform::ProcessState::kOwners, &AdvertManager::destroyInstance);
+}  // namespace

@@ -84,7 +84,6 @@ protected:
     VEMUString m_error;
     bool m_ifRewarded = false;
     std::vector<std::unique_ptr<AdvertBaseController>> m_controllerList;
-    bool m_lastIfLoadAndShow = false;
 
 private:
     bool refusedByLaunchTime(const char* what) const;

@@ -202,10 +202,31 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
     EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
 }
 
+// The README's option list is the block under "## Command-line options".
+std::string readmeOptionBlock() {
+    std::ifstream in(std::string(DOM_SOURCE_DIR) + "/README.md");
+    std::string block;
+    bool section = false, inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## Command-line options", 0) == 0) section = true;
+        if (!section || line.rfind("```", 0) != 0) {
+            if (inside) block += line + "\n";
+            continue;
+        }
+        if (inside) return block;
+        inside = true;
+    }
+    return "";
+}
+
 TEST_F(Program, CommandLine) {
     const ProgramRun help = dominoes("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--autoplay N"), std::string::npos);
+    EXPECT_EQ(readmeOptionBlock(), help.out) << "README.md's option list differs from --help: scripts/readme-options";
+    const ProgramRun version = dominoes("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("dominoes ", 0), 0u) << version.out;
     EXPECT_EQ(dominoes("--no-such-option").status, 2);
     EXPECT_EQ(dominoes("--headless --frames x").status, 2);
     EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
@@ -225,6 +246,28 @@ TEST_F(Program, CommandLine) {
 
     // A plain headless run ends after its frames.
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
+}
+
+// The terminal shows warnings, errors and the game's own lines; the SDK's
+// ordinary lines go only to the log file in the data folder, which keeps
+// every line (and the previous run's file). --verbose shows everything.
+TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
+    const std::string sdkLine = "[ordinary] VEMUMSG VEMUManager adver VEMUManager init";
+    const ProgramRun quiet = dominoes("--headless --autoplay 1 " + data(), true);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.find("[ordinary] VEMUMSG"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("[ordinary] GameComplete"), std::string::npos) << "the game's own line";
+    EXPECT_NE(quiet.out.find("[error] VEMUMSG"), std::string::npos) << "the SDK's errors";
+
+    std::ifstream in(dir / "data" / "dominoes.log");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(log.find(sdkLine), std::string::npos);
+    EXPECT_NE(log.find("[ordinary] GameComplete"), std::string::npos);
+
+    const ProgramRun verbose = dominoes("--headless --frames 3 --verbose " + data(), true);
+    EXPECT_NE(verbose.out.find(sdkLine), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "dominoes.previous.log"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "native_calls.previous.jsonl"));
 }
 
 // The window, sound and GL libraries live in the window module: a headless

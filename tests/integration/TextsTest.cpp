@@ -9,6 +9,7 @@
 #include "app/Runner.h"
 #include "engine/UI.h"
 #include "game/GameTexts.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 
@@ -17,7 +18,7 @@ namespace {
 class Texts : public ::testing::Test {
 protected:
     void SetUp() override {
-        VEMULocalization::resetForTests();
+        platform::ProcessState::resetAll();
         RunnerSettings settings;
         settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
         settings.logToStderr = false;
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override {
         runner.reset();
-        VEMULocalization::resetForTests();
+        platform::ProcessState::resetAll();
     }
 
     // The Chinese texts of both tables, as lookups return them.

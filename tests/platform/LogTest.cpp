@@ -7,6 +7,7 @@
 #include "platform/Events.h"
 #include "platform/Log.h"
 #include "platform/NativeBridge.h"
+#include "platform/RunFile.h"
 #include "platform/Services.h"
 #include "tests/platform/TempFolder.h"
 
@@ -128,6 +129,51 @@ TEST(Events, LinesFromManyThreadsStayWhole) {
     const auto lines = readLines(folder.file("events.jsonl"));
     ASSERT_EQ(lines.size(), 1000u);
     for (const auto& line : lines) ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+}
+
+// A run file holds one run: the next run moves it aside (replacing the run
+// before), and a run that writes past the bound ends its file with the notice.
+TEST(RunFile, KeepsThisRunAndThePreviousWithinTheBound) {
+    TempFolder folder;
+    const std::string path = folder.file("logs/game.log");
+    const std::string previous = folder.file("logs/game.previous.log");
+    for (const char* run : {"one", "two", "three"}) {
+        RunFile file(path, 0, "");
+        file.append(std::string("run ") + run);
+    }
+    EXPECT_EQ(readLines(path), std::vector<std::string>{"run three"});
+    EXPECT_EQ(readLines(previous), std::vector<std::string>{"run two"});
+
+    {
+        RunFile file(path, 40, "full");
+        for (int i = 0; i < 10; ++i) file.append("line " + std::to_string(i));  // 7 bytes each, the notice 5
+        EXPECT_TRUE(file.full());
+    }
+    EXPECT_EQ(readLines(path), (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4", "full"}));
+    EXPECT_LE(readFile(path).size(), 40u);
+    EXPECT_EQ(readLines(previous), std::vector<std::string>{"run three"});
+
+    EXPECT_EQ(RunFile::previousPath("/d/native_calls.jsonl"), "/d/native_calls.previous.jsonl");
+    EXPECT_EQ(RunFile::previousPath("/d/log"), "/d/log.previous");
+
+    RunFile nowhere(folder.file("a-file/x.log"), 0, "");
+    std::ofstream(folder.file("a-file")) << "in the way";
+    nowhere.append("dropped");  // no folder to make: the line goes nowhere, nothing throws
+    EXPECT_FALSE(nowhere.isOpen());
+}
+
+TEST(NativeBridge, DesktopCallsAreBoundedWithALimitLine) {
+    TempFolder folder;
+    ScopedServices services(std::make_unique<ServiceSet>());
+    const std::string path = folder.file("native_calls.jsonl");
+    auto bridge = makeDesktopNativeBridge(path, 400);
+    for (int i = 0; i < 20; ++i) bridge->callStatic("com.example.Native", "setAppRunCount", {int32_t{i}});
+    const auto calls = readLines(path);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_LE(readFile(path).size(), 400u);
+    for (const std::string& line : calls) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    EXPECT_EQ(nlohmann::json::parse(calls.back())["kind"], "limit");
+    EXPECT_EQ(nlohmann::json::parse(calls.front())["args"][0], 0);
 }
 
 TEST(NativeBridge, DesktopCallsAreJsonLinesAndEvents) {

@@ -56,7 +56,7 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     std::string common() const {
-        return "--headless --frames 2 --data-dir " + (m_dir / "data").string() + " --assets " +
+        return "--headless --verbose --frames 2 --data-dir " + (m_dir / "data").string() + " --assets " +
                (m_dir / "assets").string();
     }
     std::filesystem::path m_dir;

@@ -159,6 +159,15 @@ void UIRenderer::loadFont(const std::string& fontPath, const std::vector<std::st
     build();
 }
 
+bool UIRenderer::hasGlyphsFor(const std::string& utf8) const {
+    if (!m_font) return false;
+    bool all = true;
+    forEachCodepoint(utf8, [&](ImWchar c) {
+        if (c >= 0x20 && !m_font->FindGlyphNoFallback(c)) all = false;
+    });
+    return all;
+}
+
 void UIRenderer::prepare(const engine::World& world) {
     if (!m_font) return;
     bool missing = false;

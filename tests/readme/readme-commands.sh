@@ -72,6 +72,13 @@ run_command() {
       bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
+    "./play --web"*)
+      # The web build and its browser test are ./test's "web" stage (minutes,
+      # and it installs emscripten): here its command line is checked.
+      run "./play --web --help" && has "$work/out" "--build-only"
+      if ./play --web --port none >/dev/null 2>"$work/err"; then fail "./play --web --port none was taken"; fi ;;
+    "bench/web/measure.py"*)
+      run "/usr/bin/python3 bench/web/measure.py --help" && has "$work/out" "first frame" ;;
     "./play --help")
       run "$cmd" && has "$work/out" "usage: dominoes" ;;
     "./play --version")

@@ -354,12 +354,14 @@ class WebGameTest(unittest.TestCase):
 
     def test_chinese_texts(self):
         b = self.fresh("?lang=zh")
-        texts = b.page()["texts"]
-        self.assertIn("点击开始", texts)
-        self.assertIn("关卡: 1", texts)
-        # The subset font holds the glyphs: the text is drawn, not blank.
-        shot = b.driver.get_screenshot_as_png()
-        self.assertGreater(len(shot), 10000)
+        page = b.page()
+        self.assertIn("点击开始", page["texts"])
+        self.assertIn("关卡: 1", page["texts"])
+        # The subset font draws every character shown, in this scene and the next.
+        self.assertEqual(page["textsWithoutGlyphs"], [])
+        b.tap_button("Play")
+        b.wait_for(lambda: b.button("Play") is None, "the title to go")
+        self.assertEqual(b.page()["textsWithoutGlyphs"], [])
 
     def test_a_second_finger_is_ignored_and_the_back_action_returns_to_the_title(self):
         b = self.fresh()

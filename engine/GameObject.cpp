@@ -184,6 +184,7 @@ void GameObject::setActive(bool active) {
 void GameObject::adoptComponent(std::shared_ptr<Component> component, bool attachNow) {
     component->m_gameObject = this;
     m_components.push_back(component);
+    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get())) m_world.trackBehaviour(*behaviour);
     if (attachNow) m_world.attachComponent(*component);
 }
 

@@ -165,6 +165,10 @@ private:
     friend class World;
     bool m_awoken = false;
     bool m_started = false;
+    // Its place in the frame's order: its object's creation order, then the
+    // order components were added (World's lists of behaviours).
+    uint64_t m_objectOrder = 0;
+    uint64_t m_componentOrder = 0;
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
@@ -224,7 +228,8 @@ public:
 
     std::shared_ptr<GameObject> sharedFromThis() { return shared_from_this(); }
 
-    // Used by the scene loader: adds without attaching (attach() later).
+    // Used by the scene loader: adds without attaching; the loader runs
+    // onAttach() once every field of the scene is set.
     void adoptComponent(std::shared_ptr<Component> component, bool attachNow);
 
 private:
@@ -232,6 +237,7 @@ private:
     friend class Transform;
     friend class SceneBuilder;
     World& m_world;
+    uint64_t m_order = 0;  // creation order in its world
     std::string m_name;
     std::string m_tag = "Untagged";
     int m_layer = kDefaultLayer;

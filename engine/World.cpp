@@ -35,6 +35,7 @@ World::~World() {
 
 GameObject& World::createObject(std::string name, Transform* parent) {
     auto object = std::make_shared<GameObject>(*this, std::move(name));
+    object->m_order = m_nextObjectOrder++;
     m_objects.push_back(object);
     if (parent) object->transform().setParent(parent, false);
     return *object;
@@ -69,6 +70,7 @@ void World::destroyNow(GameObject& object) {
             if (c->m_destroyed) continue;
             if (c->m_attached) c->onDetach();
             c->m_destroyed = true;
+            untrackBehaviour(*c);
         }
         o->m_destroyed = true;
     }
@@ -84,6 +86,7 @@ void World::destroyComponentNow(Component& component) {
     if (auto* b = dynamic_cast<Behaviour*>(&component); b && b->m_awoken) b->onDestroy();
     if (component.m_attached) component.onDetach();
     component.m_destroyed = true;
+    untrackBehaviour(component);
     auto& list = component.m_gameObject->m_components;
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& c) { return c->m_destroyed; }), list.end());
 }
@@ -203,33 +206,83 @@ void World::frame(float seconds) {
     endOfFrame();
 }
 
-namespace {
-// Every behaviour of every object active now, in creation order. Works on
-// copies: a hook may create, destroy or deactivate objects and components.
-template <class F>
-void forEachBehaviourOfActiveObjects(const std::vector<std::shared_ptr<GameObject>>& objects, F&& f) {
-    auto snapshot = objects;
-    for (auto& object : snapshot) {
-        if (object->isDestroyed() || !object->activeInHierarchy()) continue;
-        auto components = object->components();
-        for (auto& c : components)
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) f(*b);
-    }
-}
-}  // namespace
+// ---------------------------------------------------------------- behaviours
 
+void World::BehaviourList::insert(Behaviour& behaviour) {
+    const BehaviourEntry entry{behaviour.m_objectOrder, behaviour.m_componentOrder, &behaviour};
+    entries.insert(std::upper_bound(entries.begin(), entries.end(), entry), entry);
+}
+
+void World::BehaviourList::clear(const Behaviour& behaviour) {
+    const BehaviourEntry key{behaviour.m_objectOrder, behaviour.m_componentOrder, nullptr};
+    auto it = std::lower_bound(entries.begin(), entries.end(), key);
+    if (it == entries.end() || it->behaviour != &behaviour) return;
+    it->behaviour = nullptr;
+    ++cleared;
+}
+
+void World::BehaviourList::compact() {
+    if (cleared == 0) return;
+    std::erase_if(entries, [](const BehaviourEntry& e) { return e.behaviour == nullptr; });
+    cleared = 0;
+}
+
+void World::trackBehaviour(Behaviour& behaviour) {
+    behaviour.m_objectOrder = behaviour.gameObject().m_order;
+    behaviour.m_componentOrder = m_nextComponentOrder++;
+    m_toStart.insert(behaviour);
+}
+
+void World::untrackBehaviour(Component& component) {
+    auto* behaviour = dynamic_cast<Behaviour*>(&component);
+    if (!behaviour) return;
+    (behaviour->m_started ? m_toUpdate : m_toStart).clear(*behaviour);
+}
+
+// Both passes visit behaviours in frame order and keep each one (and its
+// object) alive through its hook: a hook may create, destroy or deactivate
+// objects and components.
 void World::runStarts() {
-    forEachBehaviourOfActiveObjects(m_objects, [](Behaviour& b) {
-        if (b.m_started || !b.m_awoken || !b.isActiveAndEnabled()) return;
+    // As if every object of the frame's start were visited in turn, each
+    // with the components it has when its turn comes: objects made during
+    // the pass wait for the next frame, and so do components added to an
+    // object whose turn has come.
+    const uint64_t lastObject = m_nextObjectOrder;
+    uint64_t object = 0;
+    uint64_t componentsBefore = 0;
+    BehaviourEntry cursor;
+    for (;;) {
+        auto it = std::upper_bound(m_toStart.entries.begin(), m_toStart.entries.end(), cursor);
+        while (it != m_toStart.entries.end() && !it->behaviour) ++it;
+        if (it == m_toStart.entries.end() || it->object >= lastObject) break;
+        cursor = *it;
+        if (it->object != object) {
+            object = it->object;
+            componentsBefore = m_nextComponentOrder;
+        }
+        Behaviour& b = *it->behaviour;
+        if (it->component >= componentsBefore || !b.m_awoken || !b.isActiveAndEnabled()) continue;
+        it->behaviour = nullptr;
+        ++m_toStart.cleared;
         b.m_started = true;
+        m_toUpdate.insert(b);
+        auto keepComponent = b.sharedFromThis();
+        auto keepObject = b.gameObject().sharedFromThis();
         b.start();
-    });
+    }
+    m_toStart.compact();
 }
 
 void World::runUpdates() {
-    forEachBehaviourOfActiveObjects(m_objects, [](Behaviour& b) {
-        if (b.m_started && b.isActiveAndEnabled()) b.update();
-    });
+    // Nothing starts during this pass, so the list only loses entries.
+    for (size_t i = 0; i < m_toUpdate.entries.size(); ++i) {
+        Behaviour* b = m_toUpdate.entries[i].behaviour;
+        if (!b || !b->isActiveAndEnabled()) continue;
+        auto keepComponent = b->sharedFromThis();
+        auto keepObject = b->gameObject().sharedFromThis();
+        b->update();
+    }
+    m_toUpdate.compact();
 }
 
 void World::endOfFrame() {

@@ -136,9 +136,30 @@ public:
     void hierarchyChanged(GameObject& object);
     void notifySound(const std::string& clip, GameObject& source);
     void attachComponent(Component& component);
+    void trackBehaviour(Behaviour& behaviour);
 
 private:
     friend class SceneBuilder;
+    // The frame's behaviours in frame order (object creation order, then
+    // component order): those not started yet and those started. A behaviour
+    // that goes is cleared from its list (behaviour none) and the list is
+    // compacted after the next pass.
+    struct BehaviourEntry {
+        uint64_t object = 0;
+        uint64_t component = 0;
+        Behaviour* behaviour = nullptr;
+        bool operator<(const BehaviourEntry& other) const {
+            return object != other.object ? object < other.object : component < other.component;
+        }
+    };
+    struct BehaviourList {
+        std::vector<BehaviourEntry> entries;
+        size_t cleared = 0;
+        void insert(Behaviour& behaviour);
+        void clear(const Behaviour& behaviour);
+        void compact();
+    };
+    void untrackBehaviour(Component& component);
     void runStarts();
     void runUpdates();
     void endOfFrame();
@@ -148,6 +169,10 @@ private:
     void awakeIfActive(GameObject& object);
 
     std::vector<std::shared_ptr<GameObject>> m_objects;
+    uint64_t m_nextObjectOrder = 1;
+    uint64_t m_nextComponentOrder = 1;
+    BehaviourList m_toStart;
+    BehaviourList m_toUpdate;
     std::vector<std::weak_ptr<GameObject>> m_pendingDestroy;
     std::vector<std::weak_ptr<Component>> m_pendingComponentDestroy;
     Time m_time;

@@ -1,9 +1,15 @@
 #include "game/AdsManager.h"
 
 #include "engine/World.h"
+#include "platform/ProcessState.h"
 #include "sdk/VEMUManager.h"
 
 engine::Ref<AdsManager> AdsManager::instance;
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("AdsManager", platform::ProcessState::kState, [] { AdsManager::instance = nullptr; });
+}  // namespace
 
 void AdsManager::awake() {
     if (instance) {

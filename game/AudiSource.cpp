@@ -1,6 +1,13 @@
 #include "game/AudiSource.h"
 
+#include "platform/ProcessState.h"
+
 engine::Ref<AudiSource> AudiSource::instance;
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("AudiSource", platform::ProcessState::kState, [] { AudiSource::instance = nullptr; });
+}  // namespace
 
 void AudiSource::awake() { instance = engine::Ref<AudiSource>(this); }
 

@@ -7,8 +7,14 @@
 #include "game/AudiSource.h"
 #include "game/GameLog.h"
 #include "game/GameUI.h"
+#include "platform/ProcessState.h"
 
 engine::Ref<Detector> Detector::instance;
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("Detector", platform::ProcessState::kState, [] { Detector::instance = nullptr; });
+}  // namespace
 
 void Detector::awake() { instance = engine::Ref<Detector>(this); }
 

@@ -11,6 +11,7 @@
 #include "game/InputControls.h"
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 #include "sdk/VEMUManager.h"
@@ -28,6 +29,13 @@
 
 engine::Ref<GameUI> GameUI::instance;
 int GameUI::levelValue = 0;
+
+namespace {
+[[maybe_unused]] const bool kReset = platform::ProcessState::add("GameUI", platform::ProcessState::kState, [] {
+    GameUI::instance = nullptr;
+    GameUI::levelValue = 0;
+});
+}  // namespace
 
 namespace {
 void labelOf(engine::UIButton* button, const std::string& id) {
@@ -120,8 +128,8 @@ void GameUI::showAimHint() {
     if (!panel) return;
     engine::GameObject& hint = world().createObject("AimHint", &panel->transform());
     auto& rect = hint.addComponent<engine::UIRect>();
-    rect.anchorMin = {0.04f, 0.035f};
-    rect.anchorMax = {0.96f, 0.115f};
+    rect.anchorMin = {0.1f, 0.02f};
+    rect.anchorMax = {0.9f, 0.095f};
     hint.addComponent<engine::UIPanel>().color = {0, 0, 0, 0.5f};
     engine::GameObject& line = world().createObject("AimHintText", &hint.transform());
     line.addComponent<engine::UIRect>();

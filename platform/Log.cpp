@@ -47,11 +47,6 @@ void Log::addSecret(std::string secret) {
         m_secrets.push_back(std::move(secret));
 }
 
-void Log::clearSecrets() {
-    std::lock_guard lock(m_secretMutex);
-    m_secrets.clear();
-}
-
 std::string Log::mask(std::string_view line) const {
     std::lock_guard lock(m_secretMutex);
     if (m_secrets.empty()) return std::string(line);

@@ -44,7 +44,6 @@ public:
 
     // Masks `secret` (if non-empty) in every later line.
     void addSecret(std::string secret);
-    void clearSecrets();
     std::string mask(std::string_view line) const;  // the line as sinks would get it
 
 private:

@@ -1,8 +1,9 @@
 #pragma once
 // Static calls to the maker's native Android class.
 //
-// On Android the call goes through JNI to the named class (the seam is
-// JniNativeBridge, not built on desktop). On desktop each call is appended as
+// NativeBridge is the seam where an Android build would make the call
+// through JNI to the named class; this tree builds only the desktop bridge
+// (makeDesktopNativeBridge), which appends each call as
 // one JSON line {"kind": "native", "class": ..., "method": ..., "args": [...]}
 // to "native_calls.jsonl" in the data folder and recorded in the events file
 // (none as null, strings as strings, the count as a number). No call returns

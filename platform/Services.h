@@ -1,7 +1,7 @@
 #pragma once
 // The platform services of the process, installed once at start-up.
 //
-// `services()` is the one place where engine, SDK and game code reach the log,
+// `Services` is the one place where engine, SDK and game code reach the log,
 // the preferences, files, HTTP, device facts, clocks, random numbers, the
 // native bridge and the events file. The program installs desktop services;
 // tests install doubles with ScopedServices, which restores the previous set.

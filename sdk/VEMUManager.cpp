@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/ProcessState.h"
+
 #ifndef DOM_CONFIG_SERVER_URL
 #define DOM_CONFIG_SERVER_URL "https://config.invalid"
 #endif
@@ -21,6 +23,11 @@ bool VEMUManager::isUnityMode = false;
 std::string VEMUManager::javaClassName = VEMUNative::CLASS_NAME;
 std::optional<VEMUJavaClass> VEMUManager::m_AJClass;
 VEMUString VEMUManager::m_serverBaseUrlOverride;
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("VEMUManager", platform::ProcessState::kState, &VEMUManager::resetForTests);
+}  // namespace
 
 namespace {
 using U = VEMUUtil;
@@ -132,4 +139,5 @@ void VEMUManager::resetForTests() {
     javaClassName = VEMUNative::CLASS_NAME;
     m_AJClass.reset();
     m_serverBaseUrlOverride.reset();
+    resetLevelState();
 }

@@ -95,6 +95,12 @@ public:
     // description and debug flag now current. True when it did the work,
     // false on every later call (which changes nothing).
     static bool init();
+    // The document choice and read of init() alone, from the two copies'
+    // texts (the cached "gbconfig", the shipped "gbcfg.json"; none for
+    // absent): its log lines, then readGbConfig on the chosen copy, or the
+    // error line "Can not find gbcfg.json". True when a document was taken.
+    // `why`, when given, receives which copy was taken and why, in words.
+    static bool readStartupConfig(const VEMUString& cached, const VEMUString& shipped, std::string* why = nullptr);
 
     // ======== level tracking, ad facade, end-of-level ad policy (VEMUManagerLevel.cpp)
     // Every operation here needs init() to have run. Times are local ticks of
@@ -177,9 +183,6 @@ public:
     // None for none; else the text before the first "|" (all of it without one).
     static VEMUString getPlacementByCallbackParam(const VEMUString& param);
 
-    // The level and policy state back to a fresh process.
-    static void resetLevelStateForTests();
-
     // -- remote configuration refresh (VEMUManagerRemote.cpp)
     static constexpr const char* REMOTE_GBCONFIG_PATH = "/appserver/index.php/GetGBConfig";
     // Step sequence: posts the request form (getWebRequestParam with the
@@ -193,10 +196,12 @@ public:
     static engine::Task updateRemoteConfig();
     // -- end of remote configuration refresh
 
-    // Back to the state of a fresh process.
+    // Back to the state of a fresh process: the start-up and configuration
+    // fields above and the level and policy state (VEMUManagerLevel.cpp).
     static void resetForTests();
 
 private:
+    static void resetLevelState();  // VEMUManagerLevel.cpp
     static const VEMUJavaClass& javaClass();
     static std::optional<VEMUJavaClass> m_AJClass;
     static VEMUString m_serverBaseUrlOverride;

@@ -374,7 +374,7 @@ VEMUString VEMUManager::getPlacementByCallbackParam(const VEMUString& param) {
     return param->substr(0, param->find('|'));
 }
 
-void VEMUManager::resetLevelStateForTests() {
+void VEMUManager::resetLevelState() {
     m_levelTimeDic.clear();
     m_levelNum = 0;
     m_advertParam.reset();

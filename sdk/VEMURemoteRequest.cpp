@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 
 namespace {
@@ -146,3 +147,8 @@ VEMUString VEMURemoteRequest::bodyText(const platform::HttpResult& result) {
     if (!isValidUtf8(result.body)) return std::nullopt;
     return result.body;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("VEMURemoteRequest", platform::ProcessState::kState, &VEMURemoteRequest::resetForTests);
+}  // namespace

@@ -1,5 +1,7 @@
 #include "sdk/VEMUReport.h"
 
+#include "platform/ProcessState.h"
+
 std::string VEMUReport::javaClassName = VEMUNative::CLASS_NAME;
 std::optional<VEMUJavaClass> VEMUReport::m_AJClass;
 
@@ -82,3 +84,8 @@ void VEMUReport::resetForTests() {
     javaClassName = VEMUNative::CLASS_NAME;
     m_AJClass.reset();
 }
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("VEMUReport", platform::ProcessState::kState, &VEMUReport::resetForTests);
+}  // namespace

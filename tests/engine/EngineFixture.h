@@ -17,10 +17,14 @@ class Recorder : public engine::Behaviour {
 public:
     std::vector<std::string>* journal = nullptr;
     std::string label;
+    std::function<void()> onStart;
     std::function<void()> onUpdate;
 
     void awake() override { note("awake"); }
-    void start() override { note("start"); }
+    void start() override {
+        note("start");
+        if (onStart) onStart();
+    }
     void update() override {
         note("update");
         if (onUpdate) onUpdate();

@@ -84,6 +84,35 @@ TEST_F(EngineTest, BehaviourCreatedDuringUpdateStartsNextFrame) {
         << "every pending start runs before the frame's updates";
 }
 
+TEST_F(EngineTest, HooksRunInObjectOrderThenComponentOrderWhateverAStartChanges) {
+    auto& a = world.createObject("A");
+    auto& b = world.createObject("B");
+    auto& c = world.createObject("C");
+    auto& a1 = addRecorder(a, "a1");
+    addRecorder(b, "b1");
+    addRecorder(c, "c1");
+    a1.onStart = [&] {
+        addRecorder(b, "b2");                         // an object whose turn is still to come: starts now
+        addRecorder(a, "a2");                         // its own object, whose turn has come: next frame
+        addRecorder(world.createObject("D"), "d1");   // a new object: next frame
+        world.destroyImmediate(c);                    // gone before its turn: never runs
+    };
+    auto startsAndUpdates = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : journal)
+            if (line.ends_with(".start") || line.ends_with(".update")) out.push_back(line);
+        journal.clear();
+        return out;
+    };
+    world.frame(0.016f);
+    EXPECT_EQ(startsAndUpdates(),
+              (std::vector<std::string>{"a1.start", "b1.start", "b2.start", "a1.update", "b1.update", "b2.update"}));
+    world.frame(0.016f);
+    EXPECT_EQ(startsAndUpdates(), (std::vector<std::string>{"a2.start", "d1.start", "a1.update", "a2.update",
+                                                            "b1.update", "b2.update", "d1.update"}))
+        << "a component added later runs in its object's place";
+}
+
 TEST_F(EngineTest, DestroyNowAndAtEndOfFrame) {
     auto& a = world.createObject("A");
     auto& child = world.createObject("AChild", &a.transform());

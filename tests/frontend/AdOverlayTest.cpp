@@ -7,8 +7,8 @@
 #include "frontend/AdOverlay.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
-#include "sdk/VEMULocalization.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(AdOverlayTest, CaptionsAreTheTablesTextsInTheDevicesLanguage) {
                                                               ::testing::TempDir());
         set->device = std::make_unique<platform::DesktopDevice>(language);
         platform::ScopedServices services(std::move(set));
-        VEMULocalization::resetForTests();
+        platform::ProcessState::resetAll();
         EXPECT_EQ(frontend::AdOverlay::captionOf(AdFormat::Rewarded), rewarded);
         for (AdFormat format : {AdFormat::Banner, AdFormat::Interstitial}) {
             const std::string caption = frontend::AdOverlay::captionOf(format);
@@ -45,7 +45,7 @@ TEST(AdOverlayTest, CaptionsAreTheTablesTextsInTheDevicesLanguage) {
                 << language << ": " << caption;
         }
     }
-    VEMULocalization::resetForTests();
+    platform::ProcessState::resetAll();
 }
 
 TEST(AdOverlayTest, AFullScreenAdTakesEveryPressAndClosesFromItsButton) {

@@ -12,12 +12,13 @@
 #include "platform/Device.h"
 #include "platform/Files.h"
 #include "platform/Preferences.h"
+#include "platform/ProcessState.h"
 
 namespace gametest {
 
 GameTestWorld::GameTestWorld(bool withPhysics) {
     registerAllComponents();
-    GameUI::levelValue = 0;
+    platform::ProcessState::resetAll();
     auto set = std::make_unique<platform::ServiceSet>();
     set->log = std::make_unique<platform::Log>();
     m_log = std::make_shared<platform::CaptureLogSink>();

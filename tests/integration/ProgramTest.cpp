@@ -2,11 +2,13 @@
 // folder, a scripted scenario with its events file, and the command line.
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -196,6 +198,9 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
         "closed",
     };
     EXPECT_EQ(seen, expected);
+    // The opener runs on its own: the program does not wait for it.
+    for (int i = 0; i < 200 && !(std::filesystem::exists(opened) && std::filesystem::file_size(opened) > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream urls(opened);
     std::string url, more;
     std::getline(urls, url);

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "RealGame.h"
 #include "app/Runner.h"
 #include "engine/UI.h"
 #include "game/GameTexts.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 
@@ -17,11 +19,8 @@ namespace {
 class Texts : public ::testing::Test {
 protected:
     void SetUp() override {
-        VEMULocalization::resetForTests();
-        RunnerSettings settings;
-        settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-        settings.logToStderr = false;
-        settings.memoryPreferences = true;
+        platform::ProcessState::resetAll();
+        RunnerSettings settings = realGameSettings();
         settings.language = "zh";
         runner = std::make_unique<Runner>(settings);
         std::string error;
@@ -30,7 +29,7 @@ protected:
     }
     void TearDown() override {
         runner.reset();
-        VEMULocalization::resetForTests();
+        platform::ProcessState::resetAll();
     }
 
     // The Chinese texts of both tables, as lookups return them.

@@ -62,8 +62,23 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
+    "bench/web/measure.py"*)
+      # Measures the web build (needs build/web and Chromium): only parsed here.
+      /usr/bin/python3 -m py_compile bench/web/measure.py || fail "bench/web/measure.py does not parse" ;;
+    "./play --web"*)
+      # Builds the browser version (emscripten, minutes): the web stage of
+      # ./test builds it, plays it in Chromium and serves it with this very
+      # command (tests/web/serve-command.sh); here it is only parsed.
+      bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
+    "./play --web"*)
+      # The web build and its browser test are ./test's "web" stage (minutes,
+      # and it installs emscripten): here its command line is checked.
+      run "./play --web --help" && has "$work/out" "--build-only"
+      if ./play --web --port none >/dev/null 2>"$work/err"; then fail "./play --web --port none was taken"; fi ;;
+    "bench/web/measure.py"*)
+      run "/usr/bin/python3 bench/web/measure.py --help" && has "$work/out" "first frame" ;;
     "./play --help")
       run "$cmd" && has "$work/out" "usage: dominoes" ;;
     "./play --version")
@@ -80,7 +95,17 @@ run_command() {
       rm -f out.png
       if [[ "$cmd" == xvfb-run* ]] && ! command -v xvfb-run >/dev/null; then echo "no xvfb-run: skipped"; return; fi
       run "$cmd" && { [[ -s out.png ]] || fail "$cmd wrote no out.png"; } ;;
-    "./play --lang zh" | "./play --portrait")
+    "./play --portrait")
+      # No display here, so a portrait run is headless, with a portrait screen.
+      run "$cmd" ;;
+    "cmake --install build/normal --prefix ~/opt/dominoes")
+      run "$cmd" && for f in bin/dominoes lib/dominoes/libdominoes-window.so share/dominoes/assets/scenes/build.json \
+                          lib/cmake/DominoesSdk/DominoesSdkConfig.cmake; do
+        [[ -e "$HOME/opt/dominoes/$f" ]] || fail "$cmd: no $f"
+      done ;;
+    "~/opt/dominoes/bin/dominoes --headless --autoplay 1")
+      run "$cmd" && { [[ "$(last_line)" == "1 won, 0 lost" ]] || fail "$cmd: $(last_line)"; } ;;
+    "./play --lang zh")
       run "$cmd" ;;
     "ls ~/.local/share/dominoes/")
       # The earlier ./play won every level on the default data folder: the

@@ -17,8 +17,8 @@
 
 #include "engine/World.h"
 #include "platform/Events.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
-#include "sdk/VEMUTestReset.h"
 #include "tests/support/TestDoubles.h"
 
 namespace sdktest {
@@ -69,9 +69,9 @@ private:
 
 class SdkTest : public ::testing::Test {
 protected:
-    SdkTest() : root(testsupport::makeTestRoot("sdk-test")), services(makeServices()) { VEMUTestReset::resetAll(); }
+    SdkTest() : root(testsupport::makeTestRoot("sdk-test")), services(makeServices()) { platform::ProcessState::resetAll(); }
     ~SdkTest() override {
-        VEMUTestReset::resetAll();
+        platform::ProcessState::resetAll();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

@@ -187,358 +187,453 @@ float blockSegmentDistance(const Block& b, P2 a, P2 c) {
 
 }  // namespace
 
+const char* planKindName(PlanKind kind) {
+    switch (kind) {
+        case PlanKind::Straight: return "straight";
+        case PlanKind::Mirror: return "mirror";
+        case PlanKind::TwoMirrors: return "twoMirrors";
+        case PlanKind::MirroredLine: return "mirroredLine";
+    }
+    return "straight";
+}
+
 Plan planFor(int level) {
     Plan plan;
-    plan.kind = "straight";
+    plan.kind = PlanKind::Straight;
     plan.dominoes = 8 + std::min(level, 30) / 3;
     if (level <= 5) {
         plan.facingMayWin = true;
         plan.dominoes = 7 + level;
     } else if (level <= 10) {
     } else if (level <= 17) {
-        plan.kind = "mirror";
+        plan.kind = PlanKind::Mirror;
     } else if (level <= 24) {
-        plan.kind = "twoMirrors";
+        plan.kind = PlanKind::TwoMirrors;
     } else if (level <= 31) {
         plan.obstacles = 2 + level % 2;
-        plan.kind = level <= 27 ? "straight" : (level % 2 ? "mirror" : "twoMirrors");
+        plan.kind = level <= 27 ? PlanKind::Straight : (level % 2 ? PlanKind::Mirror : PlanKind::TwoMirrors);
     } else if (level <= 38) {
         plan.movers = level >= 36 ? 2 : 1;
         plan.obstacles = level >= 35 ? 1 : 0;
-        plan.kind = level % 3 == 0 ? "mirror" : "straight";
+        plan.kind = level % 3 == 0 ? PlanKind::Mirror : PlanKind::Straight;
     } else if (level <= 45) {
-        plan.kind = "mirroredLine";
+        plan.kind = PlanKind::MirroredLine;
         plan.mirroredLine = true;
         plan.obstacles = level >= 42 ? 1 : 0;
         plan.movers = level >= 44 ? 1 : 0;
     } else {
-        static const char* kinds[] = {"straight", "mirror", "twoMirrors", "mirroredLine"};
+        static constexpr PlanKind kinds[] = {PlanKind::Straight, PlanKind::Mirror, PlanKind::TwoMirrors,
+                                             PlanKind::MirroredLine};
         plan.kind = kinds[level % 4];
-        plan.mirroredLine = plan.kind == "mirroredLine";
+        plan.mirroredLine = plan.kind == PlanKind::MirroredLine;
         plan.tints = 1;
         plan.shadows = level % 2 == 0 ? 1 : (level == 53 ? 1 : 0);
         plan.mouseFollow = level % 3 == 0;
         plan.obstacles = level % 2;
         plan.movers = level % 4 == 1 ? 1 : 0;
     }
-    if (plan.kind == "mirror") plan.mirrors = 1;
-    if (plan.kind == "twoMirrors") plan.mirrors = 2;
+    if (plan.kind == PlanKind::Mirror) plan.mirrors = 1;
+    if (plan.kind == PlanKind::TwoMirrors) plan.mirrors = 2;
     return plan;
 }
 
-std::optional<LevelDesign> designLevel(int level, uint64_t seed, std::string& why) {
-    Rng rng(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(level) * 1000003ull);
-    LevelDesign d;
-    d.level = level;
-    d.seed = seed;
-    d.plan = planFor(level);
-    const Plan& plan = d.plan;
-    d.ball = {rng.uniform(-2.5f, 2.5f), Field::kBallZ};
-    const float M = Field::kMirrorX;
-    P2 target;
-    float arrival = 0;
+namespace {
 
-    if (plan.kind == "straight") {
-        const float distance = level <= 5 ? rng.uniform(4.0f, 5.5f) : rng.uniform(4.5f, 7.5f);
-        const float bearing = level <= 3 ? rng.uniform(-10, 10) : rng.uniform(-25, 25);
-        target = add(d.ball, dirOf(bearing), distance);
-        d.path = {d.ball, target};
-    } else if (plan.kind == "mirror") {
-        const float s = rng.sign();
-        target = {s * rng.uniform(-3.5f, -0.5f), rng.uniform(-1.0f, 4.0f)};
-        const float imageX = 2 * s * M - target.x;
-        const float zm = d.ball.z + (s * M - d.ball.x) * (target.z - d.ball.z) / (imageX - d.ball.x);
-        if (zm < -5.5f || zm > 5.0f) {
-            why = "mirror point outside the wall";
+// One attempt at a level, in the order its pieces are laid: the ball's path
+// (with its mirrors), the dominoes, the rules every layout keeps, the border,
+// the blocker, the obstacles, the movers, the tinted blocks and shadow pads,
+// then the ball's facing and time. Every step draws from the one random
+// stream in that order, so a seed always gives the same level. A step that
+// breaks a rule answers false and says why.
+class Designer {
+public:
+    Designer(int level, uint64_t seed)
+        : m_rng(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(level) * 1000003ull) {
+        m_d.level = level;
+        m_d.seed = seed;
+        m_d.plan = planFor(level);
+    }
+
+    std::optional<LevelDesign> run(std::string& why) {
+        const bool laid = layPath(why) && layDominoes(why) && keepsTheRules(why);
+        if (!laid) return std::nullopt;
+        addBorder();
+        if (!placeBlocker(why) || !placeObstacles(why) || !placeMovers(why) || !placeTints(why) ||
+            !placeShadows(why))
             return std::nullopt;
+        faceTheBall();
+        setBallTime();
+        return m_d;
+    }
+
+private:
+    static bool fail(std::string& why, const char* reason) {
+        why = reason;
+        return false;
+    }
+    const Plan& plan() const { return m_d.plan; }
+
+    // ---- the ball's path: ball, hit points on the mirrors, first domino
+
+    bool layPath(std::string& why) {
+        m_d.ball = {m_rng.uniform(-2.5f, 2.5f), Field::kBallZ};
+        switch (plan().kind) {
+            case PlanKind::Straight: straightPath(); break;
+            case PlanKind::Mirror:
+                if (!mirrorPath(why)) return false;
+                break;
+            case PlanKind::TwoMirrors:
+                if (!twoMirrorPath(why)) return false;
+                break;
+            case PlanKind::MirroredLine: mirroredLinePath(); break;
         }
-        d.path = {d.ball, {s * M, zm}, target};
-        d.mirrors.push_back(mirrorBlock("Mirror (0)", {s * (M + 0.15f), zm}, 3.0f));
-    } else if (plan.kind == "twoMirrors") {
-        const float s = rng.sign();
-        target = {rng.uniform(-3.0f, 3.0f), rng.uniform(2.0f, 5.0f)};
+        m_arrival = headingOf(m_d.path[m_d.path.size() - 2], m_target);
+        m_d.aimYaw = headingOf(m_d.path[0], m_d.path[1]);
+        return true;
+    }
+
+    void straightPath() {
+        const int level = m_d.level;
+        const float distance = level <= 5 ? m_rng.uniform(4.0f, 5.5f) : m_rng.uniform(4.5f, 7.5f);
+        const float bearing = level <= 3 ? m_rng.uniform(-10, 10) : m_rng.uniform(-25, 25);
+        m_target = add(m_d.ball, dirOf(bearing), distance);
+        m_d.path = {m_d.ball, m_target};
+    }
+
+    bool mirrorPath(std::string& why) {
+        const float M = Field::kMirrorX;
+        const P2 ball = m_d.ball;
+        const float s = m_rng.sign();
+        m_target = {s * m_rng.uniform(-3.5f, -0.5f), m_rng.uniform(-1.0f, 4.0f)};
+        const float imageX = 2 * s * M - m_target.x;
+        const float zm = ball.z + (s * M - ball.x) * (m_target.z - ball.z) / (imageX - ball.x);
+        if (zm < -5.5f || zm > 5.0f) return fail(why, "mirror point outside the wall");
+        m_d.path = {ball, {s * M, zm}, m_target};
+        m_d.mirrors.push_back(mirrorBlock("Mirror (0)", {s * (M + 0.15f), zm}, 3.0f));
+        return true;
+    }
+
+    bool twoMirrorPath(std::string& why) {
+        const float M = Field::kMirrorX;
+        const P2 ball = m_d.ball;
+        const float s = m_rng.sign();
+        m_target = {m_rng.uniform(-3.0f, 3.0f), m_rng.uniform(2.0f, 5.0f)};
         const float a1 = s * M;
-        const float image2 = 4 * s * M + target.x;
-        auto zAt = [&](float x) { return d.ball.z + (x - d.ball.x) * (target.z - d.ball.z) / (image2 - d.ball.x); };
+        const float image2 = 4 * s * M + m_target.x;
+        auto zAt = [&](float x) { return ball.z + (x - ball.x) * (m_target.z - ball.z) / (image2 - ball.x); };
         const float z1 = zAt(a1), z2 = zAt(3 * s * M);
-        if (z1 < -6.0f || z1 > 4.0f || z2 < z1 + 1.5f || z2 > 6.5f || target.z < z2 + 0.5f) {
-            why = "mirror points outside the walls";
-            return std::nullopt;
-        }
-        d.path = {d.ball, {a1, z1}, {-a1, z2}, target};
-        d.nReflections = 3;
+        if (z1 < -6.0f || z1 > 4.0f || z2 < z1 + 1.5f || z2 > 6.5f || m_target.z < z2 + 0.5f)
+            return fail(why, "mirror points outside the walls");
+        m_d.path = {ball, {a1, z1}, {-a1, z2}, m_target};
+        m_d.nReflections = 3;
         for (int i = 0; i < 2; ++i) {
             const float x = (i == 0 ? a1 : -a1);
-            d.mirrors.push_back(mirrorBlock("Mirror (" + std::to_string(i) + ")",
-                                            {x + (x > 0 ? 0.15f : -0.15f), i == 0 ? z1 : z2}, 2.6f));
-        }
-    } else {  // mirroredLine
-        d.ball.x = rng.uniform(-1.5f, 1.5f);
-        target = {rng.uniform(2.5f, 3.9f), rng.uniform(-3.5f, -1.5f)};
-        d.path = {d.ball, target};
-    }
-    arrival = headingOf(d.path[d.path.size() - 2], target);
-    d.aimYaw = headingOf(d.path[0], d.path[1]);
-
-    // The domino line(s).
-    if (plan.mirroredLine) {
-        auto arch = archLine(rng, target, arrival);
-        if (!arch) {
-            why = "the arch does not close at the centre";
-            return std::nullopt;
-        }
-        d.line = *arch;
-        d.mirroredLine = mirrorOf(d.line);
-    } else {
-        const int n = plan.kind == "twoMirrors" ? rng.integer(7, 10) : plan.dominoes + rng.integer(0, 4);
-        d.line = turtle(target, arrival, curveTurns(rng, n, level));
-    }
-
-    // Rules every layout keeps.
-    std::vector<Domino> all = d.line;
-    all.insert(all.end(), d.mirroredLine.begin(), d.mirroredLine.end());
-    for (const Domino& dom : all)
-        if (!insideField(dom.p, 0.7f)) {
-            why = "a domino outside the field";
-            return std::nullopt;
-        }
-    for (size_t i = 0; i < all.size(); ++i)
-        for (size_t j = i + 1; j < all.size(); ++j) {
-            const bool sameLine = (i < d.line.size()) == (j < d.line.size());
-            const size_t gap = j - i;
-            if (sameLine && gap < 3) continue;
-            if (!sameLine && i == d.line.size() - 1 && j == all.size() - 1) continue;
-            if (!sameLine && dist(all[i].p, all[j].p) >= 0.55f) continue;
-            if (sameLine && dist(all[i].p, all[j].p) >= 1.0f) continue;
-            why = "the line crosses itself";
-            return std::nullopt;
-        }
-    if (dist(d.ball, target) < 3.0f) {
-        why = "the ball starts too close";
-        return std::nullopt;
-    }
-    // The last segment stops short of the first domino, which it is meant to hit.
-    auto pathClear = [&](P2 p, float clearance) {
-        for (size_t s = 0; s + 1 < d.path.size(); ++s) {
-            P2 a = d.path[s], b = d.path[s + 1];
-            const bool last = s + 2 == d.path.size();
-            if (last) b = add(b, dirOf(arrival), -0.7f);
-            if (segmentDistance(p, a, b) < clearance) return false;
+            m_d.mirrors.push_back(mirrorBlock("Mirror (" + std::to_string(i) + ")",
+                                              {x + (x > 0 ? 0.15f : -0.15f), i == 0 ? z1 : z2}, 2.6f));
         }
         return true;
-    };
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i < d.line.size() && i < 3) continue;
-        if (!pathClear(all[i].p, kBallRadius + 0.5f)) {
-            why = "the path runs through the dominoes";
-            return std::nullopt;
-        }
     }
-    for (size_t s = 1; s + 1 < d.path.size(); ++s)
-        for (size_t i = 0; i < all.size(); ++i)
-            if (dist(d.path[s], all[i].p) < 1.2f) {
-                why = "a mirror point next to the dominoes";
-                return std::nullopt;
-            }
 
-    // Border walls.
-    const float W = Field::kHalfWidth, zc = (Field::kNear + Field::kFar) / 2, len = Field::kFar - Field::kNear;
-    d.walls.push_back(wallBlock("Wall Left", {-W - 0.15f, zc}, len + 0.6f, 90));
-    d.walls.push_back(wallBlock("Wall Right", {W + 0.15f, zc}, len + 0.6f, 90));
-    d.walls.push_back(wallBlock("Wall Far", {0, Field::kFar + 0.15f}, 2 * W + 0.6f, 0));
-    d.walls.push_back(wallBlock("Wall Near", {0, Field::kNear - 0.15f}, 2 * W + 0.6f, 0));
+    void mirroredLinePath() {
+        m_d.ball.x = m_rng.uniform(-1.5f, 1.5f);
+        m_target = {m_rng.uniform(2.5f, 3.9f), m_rng.uniform(-3.5f, -1.5f)};
+        m_d.path = {m_d.ball, m_target};
+    }
 
-    auto blockClear = [&](const Block& b, float clearance) {
-        for (size_t s = 0; s + 1 < d.path.size(); ++s) {
-            P2 a = d.path[s], c = d.path[s + 1];
-            if (s + 2 == d.path.size()) c = add(c, dirOf(arrival), -0.7f);
-            if (blockSegmentDistance(b, a, c) < clearance) return false;
+    // ---- the domino line(s), from the path's end
+
+    bool layDominoes(std::string& why) {
+        if (plan().mirroredLine) {
+            auto arch = archLine(m_rng, m_target, m_arrival);
+            if (!arch) return fail(why, "the arch does not close at the centre");
+            m_d.line = *arch;
+            m_d.mirroredLine = mirrorOf(m_d.line);
+        } else {
+            const int n =
+                plan().kind == PlanKind::TwoMirrors ? m_rng.integer(7, 10) : plan().dominoes + m_rng.integer(0, 4);
+            m_d.line = turtle(m_target, m_arrival, curveTurns(m_rng, n, m_d.level));
         }
-        for (const Domino& dom : all)
+        m_all = m_d.line;
+        m_all.insert(m_all.end(), m_d.mirroredLine.begin(), m_d.mirroredLine.end());
+        return true;
+    }
+
+    // ---- rules every layout keeps
+
+    bool keepsTheRules(std::string& why) const {
+        for (const Domino& dom : m_all)
+            if (!insideField(dom.p, 0.7f)) return fail(why, "a domino outside the field");
+        if (crossesItself()) return fail(why, "the line crosses itself");
+        if (dist(m_d.ball, m_target) < 3.0f) return fail(why, "the ball starts too close");
+        for (size_t i = 0; i < m_all.size(); ++i) {
+            if (i < m_d.line.size() && i < 3) continue;
+            if (!pathClear(m_all[i].p, kBallRadius + 0.5f)) return fail(why, "the path runs through the dominoes");
+        }
+        for (size_t s = 1; s + 1 < m_d.path.size(); ++s)
+            for (const Domino& dom : m_all)
+                if (dist(m_d.path[s], dom.p) < 1.2f) return fail(why, "a mirror point next to the dominoes");
+        return true;
+    }
+
+    bool crossesItself() const {
+        const size_t lineSize = m_d.line.size();
+        for (size_t i = 0; i < m_all.size(); ++i)
+            for (size_t j = i + 1; j < m_all.size(); ++j) {
+                const bool sameLine = (i < lineSize) == (j < lineSize);
+                if (sameLine && j - i < 3) continue;
+                // The two mirrored lines meet at their ends.
+                if (!sameLine && i == lineSize - 1 && j == m_all.size() - 1) continue;
+                if (dist(m_all[i].p, m_all[j].p) < (sameLine ? 1.0f : 0.55f)) return true;
+            }
+        return false;
+    }
+
+    // The path's segments; the last stops short of the first domino, which
+    // it is meant to hit.
+    template <class F>
+    bool everySegment(F&& clear) const {
+        for (size_t s = 0; s + 1 < m_d.path.size(); ++s) {
+            P2 a = m_d.path[s], b = m_d.path[s + 1];
+            if (s + 2 == m_d.path.size()) b = add(b, dirOf(m_arrival), -0.7f);
+            if (!clear(a, b)) return false;
+        }
+        return true;
+    }
+
+    bool pathClear(P2 p, float clearance) const {
+        return everySegment([&](P2 a, P2 b) { return segmentDistance(p, a, b) >= clearance; });
+    }
+
+    // ---- walls and obstacles
+
+    void addBorder() {
+        const float W = Field::kHalfWidth, zc = (Field::kNear + Field::kFar) / 2, len = Field::kFar - Field::kNear;
+        m_d.walls.push_back(wallBlock("Wall Left", {-W - 0.15f, zc}, len + 0.6f, 90));
+        m_d.walls.push_back(wallBlock("Wall Right", {W + 0.15f, zc}, len + 0.6f, 90));
+        m_d.walls.push_back(wallBlock("Wall Far", {0, Field::kFar + 0.15f}, 2 * W + 0.6f, 0));
+        m_d.walls.push_back(wallBlock("Wall Near", {0, Field::kNear - 0.15f}, 2 * W + 0.6f, 0));
+    }
+
+    // Clear of the path, the dominoes and the ball, and inside the field.
+    bool blockClear(const Block& b, float clearance) const {
+        if (!everySegment([&](P2 a, P2 c) { return blockSegmentDistance(b, a, c) >= clearance; })) return false;
+        for (const Domino& dom : m_all)
             for (P2 corner : corners(b))
                 if (dist(corner, dom.p) < 0.9f) return false;
-        if (dist(b.p, d.ball) < 1.3f) return false;
+        if (dist(b.p, m_d.ball) < 1.3f) return false;
         for (P2 corner : corners(b))
             if (!insideField(corner, 0.2f)) return false;
         return true;
-    };
+    }
+
+    static Block obstacleBlock(const std::string& name) {
+        Block o;
+        o.name = name;
+        o.tag = "Obstacle`";
+        o.size = {0.8f, 1.0f, 0.8f};
+        o.color = {0.85f, 0.25f, 0.2f, 1};
+        return o;
+    }
+    std::string nextObstacleName() const { return "Obstacle (" + std::to_string(m_d.obstacles.size()) + ")"; }
 
     // A blocker on the direct line where the path bounces off mirrors.
-    if (plan.mirrors > 0) {
-        const P2 mid{(d.ball.x + target.x) / 2, (d.ball.z + target.z) / 2};
-        const bool obstacle = plan.obstacles > 0;
-        bool placed = false;
+    bool placeBlocker(std::string& why) {
+        if (plan().mirrors == 0) return true;
+        const P2 ball = m_d.ball;
+        const P2 mid{(ball.x + m_target.x) / 2, (ball.z + m_target.z) / 2};
+        const bool obstacle = plan().obstacles > 0;
         for (float length : {2.4f, 1.6f, 1.0f}) {
             Block blocker = wallBlock(obstacle ? "Obstacle (blocker)" : "Wall (blocker)", mid, length,
-                                      headingOf(d.ball, target) + 90, obstacle ? "Obstacle`" : "Untagged");
+                                      headingOf(ball, m_target) + 90, obstacle ? "Obstacle`" : "Untagged");
             if (obstacle) blocker.color = {0.85f, 0.25f, 0.2f, 1};
             if (!blockClear(blocker, kBallRadius + 0.35f)) continue;
-            (obstacle ? d.obstacles : d.walls).push_back(blocker);
-            placed = true;
-            break;
+            (obstacle ? m_d.obstacles : m_d.walls).push_back(blocker);
+            return true;
         }
         // Two bounces come in from far off the direct line, so there the
         // blocker is a nicety; one bounce needs it.
-        if (!placed && (plan.mirrors == 1 || obstacle)) {
-            why = "no room for the blocker";
-            return std::nullopt;
-        }
+        if (plan().mirrors == 1 || obstacle) return fail(why, "no room for the blocker");
+        return true;
     }
 
     // Static obstacles: a gate the first segment threads, then loose ones.
-    int obstaclesLeft = plan.obstacles - (plan.mirrors > 0 && plan.obstacles > 0 ? 1 : 0);
-    if (obstaclesLeft >= 2 && plan.mirrors == 0) {
-        const float t = rng.uniform(0.45f, 0.65f);
-        const P2 a = d.path[0], b = d.path[1];
+    bool placeObstacles(std::string& why) {
+        int left = plan().obstacles - (plan().mirrors > 0 && plan().obstacles > 0 ? 1 : 0);
+        if (left >= 2 && plan().mirrors == 0) {
+            placeGate();
+            left -= 2;
+        }
+        for (int tries = 0; left > 0 && tries < 200; ++tries) {
+            Block o = obstacleBlock(nextObstacleName());
+            o.p = {m_rng.uniform(-5.0f, 5.0f), m_rng.uniform(-6.5f, 7.0f)};
+            o.yaw = m_rng.uniform(0, 90);
+            if (!blockClear(o, kBallRadius + 0.6f)) continue;
+            m_d.obstacles.push_back(o);
+            --left;
+        }
+        if (left > 0) return fail(why, "no room for the obstacles");
+        return true;
+    }
+
+    void placeGate() {
+        const float t = m_rng.uniform(0.45f, 0.65f);
+        const P2 a = m_d.path[0], b = m_d.path[1];
         const P2 at{a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t};
         const P2 side = dirOf(headingOf(a, b) + 90);
         for (float s : {-1.0f, 1.0f}) {
-            Block o;
-            o.name = "Obstacle (" + std::to_string(d.obstacles.size()) + ")";
-            o.tag = "Obstacle`";
+            Block o = obstacleBlock(nextObstacleName());
             o.p = add(at, side, s * (kBallRadius + 0.3f + 0.4f));
-            o.size = {0.8f, 1.0f, 0.8f};
             o.yaw = headingOf(a, b);
-            o.color = {0.85f, 0.25f, 0.2f, 1};
-            d.obstacles.push_back(o);
+            m_d.obstacles.push_back(o);
         }
-        obstaclesLeft -= 2;
-    }
-    for (int tries = 0; obstaclesLeft > 0 && tries < 200; ++tries) {
-        Block o;
-        o.name = "Obstacle (" + std::to_string(d.obstacles.size()) + ")";
-        o.tag = "Obstacle`";
-        o.p = {rng.uniform(-5.0f, 5.0f), rng.uniform(-6.5f, 7.0f)};
-        o.size = {0.8f, 1.0f, 0.8f};
-        o.yaw = rng.uniform(0, 90);
-        o.color = {0.85f, 0.25f, 0.2f, 1};
-        if (!blockClear(o, kBallRadius + 0.6f)) continue;
-        d.obstacles.push_back(o);
-        --obstaclesLeft;
-    }
-    if (obstaclesLeft > 0) {
-        why = "no room for the obstacles";
-        return std::nullopt;
     }
 
     // Moving obstacles: a block sliding across the first segment, or from
     // the second on, a spinning bar beside the path.
-    for (int m = 0; m < plan.movers; ++m) {
-        Mover mover;
-        mover.block.name = "Mover (" + std::to_string(m) + ")";
-        mover.block.tag = "Obstacle`";
-        mover.block.color = {0.95f, 0.5f, 0.1f, 1};
-        bool placed = false;
-        for (int tries = 0; tries < 100 && !placed; ++tries) {
-            const P2 a = d.path[0], b = d.path[1];
-            if (m == 0) {
-                const float t = rng.uniform(0.35f, 0.7f);
-                const float z = a.z + (b.z - a.z) * t;
-                const float crossX = a.x + (b.x - a.x) * t;
-                if (std::fabs(z - d.ball.z) < 1.6f) continue;
-                // The track stays a metre clear of every domino and mirror point.
-                float reach = 4.5f;
-                for (const Domino& dom : all)
-                    if (std::fabs(dom.p.z - z) < 1.0f) reach = std::min(reach, std::fabs(dom.p.x) - 1.1f);
-                for (size_t s2 = 1; s2 + 1 < d.path.size(); ++s2)
-                    if (std::fabs(d.path[s2].z - z) < 1.2f) reach = std::min(reach, std::fabs(d.path[s2].x) - 1.2f);
-                if (reach < 1.5f || std::fabs(crossX) > reach * 0.8f) continue;
-                mover.xDistance = rng.uniform(std::max(1.5f, std::fabs(crossX) + 0.3f), reach);
-                mover.speed = rng.uniform(1.2f, 2.4f);
-                mover.block.p = {rng.uniform(-mover.xDistance, mover.xDistance), z};
-                mover.block.size = {1.0f, 1.0f, 0.6f};
-                mover.xAxis = true;
-                placed = true;
-            } else {
-                const float t = rng.uniform(0.3f, 0.7f);
-                const P2 at{a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t};
-                const P2 centre = add(at, dirOf(headingOf(a, b) + 90), rng.sign() * rng.uniform(1.0f, 1.4f));
-                bool clear = insideField(centre, 1.4f) && dist(centre, d.ball) > 2.0f;
-                for (const Domino& dom : all) clear = clear && dist(dom.p, centre) > 2.0f;
-                for (const Block& o : d.obstacles) clear = clear && dist(o.p, centre) > 2.0f;
-                if (!clear) continue;
-                mover.block.p = centre;
-                mover.block.size = {2.2f, 1.0f, 0.3f};
-                mover.speed = 0;
-                mover.xAxis = false;
-                mover.spin = {0, rng.uniform(40, 80) * rng.sign(), 0};
-                placed = true;
-            }
+    bool placeMovers(std::string& why) {
+        for (int m = 0; m < plan().movers; ++m) {
+            Mover mover;
+            mover.block.name = "Mover (" + std::to_string(m) + ")";
+            mover.block.tag = "Obstacle`";
+            mover.block.color = {0.95f, 0.5f, 0.1f, 1};
+            bool placed = false;
+            for (int tries = 0; tries < 100 && !placed; ++tries) placed = m == 0 ? trySlider(mover) : trySpinner(mover);
+            if (!placed) return fail(why, "no room for a moving obstacle");
+            m_d.movers.push_back(mover);
         }
-        if (!placed) {
-            why = "no room for a moving obstacle";
-            return std::nullopt;
-        }
-        d.movers.push_back(mover);
+        return true;
     }
 
-    // The chain's end: the last domino of the only line, or the first of the
-    // mirrored one (that line falls backwards).
-    const Domino end = plan.mirroredLine ? d.mirroredLine.front() : d.line.back();
-    const P2 fall = plan.mirroredLine ? dirOf(end.yaw + 180) : dirOf(end.yaw);
-    auto propClear = [&](P2 p, float radius) {
+    bool trySlider(Mover& mover) {
+        const P2 a = m_d.path[0], b = m_d.path[1];
+        const float t = m_rng.uniform(0.35f, 0.7f);
+        const float z = a.z + (b.z - a.z) * t;
+        const float crossX = a.x + (b.x - a.x) * t;
+        if (std::fabs(z - m_d.ball.z) < 1.6f) return false;
+        // The track stays a metre clear of every domino and mirror point.
+        float reach = 4.5f;
+        for (const Domino& dom : m_all)
+            if (std::fabs(dom.p.z - z) < 1.0f) reach = std::min(reach, std::fabs(dom.p.x) - 1.1f);
+        for (size_t s2 = 1; s2 + 1 < m_d.path.size(); ++s2)
+            if (std::fabs(m_d.path[s2].z - z) < 1.2f) reach = std::min(reach, std::fabs(m_d.path[s2].x) - 1.2f);
+        if (reach < 1.5f || std::fabs(crossX) > reach * 0.8f) return false;
+        mover.xDistance = m_rng.uniform(std::max(1.5f, std::fabs(crossX) + 0.3f), reach);
+        mover.speed = m_rng.uniform(1.2f, 2.4f);
+        mover.block.p = {m_rng.uniform(-mover.xDistance, mover.xDistance), z};
+        mover.block.size = {1.0f, 1.0f, 0.6f};
+        mover.xAxis = true;
+        return true;
+    }
+
+    bool trySpinner(Mover& mover) {
+        const P2 a = m_d.path[0], b = m_d.path[1];
+        const float t = m_rng.uniform(0.3f, 0.7f);
+        const P2 at{a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t};
+        const P2 centre = add(at, dirOf(headingOf(a, b) + 90), m_rng.sign() * m_rng.uniform(1.0f, 1.4f));
+        bool clear = insideField(centre, 1.4f) && dist(centre, m_d.ball) > 2.0f;
+        for (const Domino& dom : m_all) clear = clear && dist(dom.p, centre) > 2.0f;
+        for (const Block& o : m_d.obstacles) clear = clear && dist(o.p, centre) > 2.0f;
+        if (!clear) return false;
+        mover.block.p = centre;
+        mover.block.size = {2.2f, 1.0f, 0.3f};
+        mover.speed = 0;
+        mover.xAxis = false;
+        mover.spin = {0, m_rng.uniform(40, 80) * m_rng.sign(), 0};
+        return true;
+    }
+
+    // ---- props at the chain's end: the last domino of the only line, or the
+    // first of the mirrored one (that line falls backwards)
+
+    const Domino& chainEnd() const { return plan().mirroredLine ? m_d.mirroredLine.front() : m_d.line.back(); }
+    P2 fallDirection() const { return plan().mirroredLine ? dirOf(chainEnd().yaw + 180) : dirOf(chainEnd().yaw); }
+
+    bool propClear(P2 p, float radius) const {
+        const Domino& end = chainEnd();
         if (!insideField(p, radius + 0.2f)) return false;
-        for (const Domino& dom : all)
+        for (const Domino& dom : m_all)
             if (dom.p.x != end.p.x || dom.p.z != end.p.z)
                 if (dist(dom.p, p) < radius + 0.6f) return false;
-        for (size_t s = 0; s + 1 < d.path.size(); ++s)
-            if (segmentDistance(p, d.path[s], d.path[s + 1]) < radius + kBallRadius + 0.4f) return false;
+        for (size_t s = 0; s + 1 < m_d.path.size(); ++s)
+            if (segmentDistance(p, m_d.path[s], m_d.path[s + 1]) < radius + kBallRadius + 0.4f) return false;
         return true;
-    };
-    static const engine::Color tintsFrom[] = {{0.95f, 0.95f, 0.3f, 1}, {0.3f, 0.9f, 0.9f, 1}};
-    static const engine::Color tintsTo[] = {{0.9f, 0.2f, 0.6f, 1}, {0.2f, 0.3f, 0.95f, 1}};
-    for (int t = 0; t < plan.tints; ++t) {
-        Tint tint;
-        tint.block.name = "Tint (" + std::to_string(t) + ")";
-        if (t == 0) {
-            // Low and a little away, so that the last domino comes to rest
-            // on it tilted well below the detector's underside.
-            tint.block.p = add(end.p, fall, 1.0f);
-        } else {
-            // A second tinted block beside the first domino: the ball's push
-            // may brush it, or the line's first fall may.
-            tint.block.p = add(d.line.front().p, dirOf(d.line.front().yaw + 90), rng.sign() * 0.9f);
-        }
-        tint.block.size = {0.6f, 0.3f, 0.6f};
-        tint.block.y = 0.15f;
-        tint.block.yaw = end.yaw;
-        tint.startColor = tintsFrom[t % 2];
-        tint.endColor = tintsTo[t % 2];
-        tint.block.color = tint.startColor;
-        tint.speed = rng.uniform(0.1f, 0.3f);
-        if (t == 0 ? !propClear(tint.block.p, 0.45f) : !insideField(tint.block.p, 0.6f)) {
-            why = "no room for a tinted block";
-            return std::nullopt;
-        }
-        d.tints.push_back(tint);
-    }
-    for (int s = 0; s < plan.shadows; ++s) {
-        Block pad;
-        pad.name = "Shadow (" + std::to_string(s) + ")";
-        pad.tag = "Shadow";
-        pad.p = add(end.p, fall, plan.tints > 0 ? 1.6f : 1.2f);
-        pad.size = {0.9f, 0.1f, 0.9f};
-        pad.y = 0.05f;
-        pad.yaw = end.yaw;
-        pad.color = {0.15f, 0.15f, 0.2f, 0.6f};
-        if (!propClear(pad.p, 0.65f)) {
-            why = "no room for a shadow pad";
-            return std::nullopt;
-        }
-        d.shadows.push_back(pad);
     }
 
-    // The ball's first facing: at the path for the first levels, away from
-    // it later so that a release without a turn never wins.
-    if (level <= 3) d.ballYaw = d.aimYaw;
-    else if (plan.facingMayWin) d.ballYaw = d.aimYaw + rng.uniform(-6, 6);
-    else d.ballYaw = d.aimYaw + rng.sign() * rng.uniform(12, 30);
-    d.ballYaw = normYaw(std::round(d.ballYaw * 10) / 10);
+    bool placeTints(std::string& why) {
+        static const engine::Color tintsFrom[] = {{0.95f, 0.95f, 0.3f, 1}, {0.3f, 0.9f, 0.9f, 1}};
+        static const engine::Color tintsTo[] = {{0.9f, 0.2f, 0.6f, 1}, {0.2f, 0.3f, 0.95f, 1}};
+        const Domino end = chainEnd();
+        for (int t = 0; t < plan().tints; ++t) {
+            Tint tint;
+            tint.block.name = "Tint (" + std::to_string(t) + ")";
+            if (t == 0) {
+                // Low and a little away, so that the last domino comes to rest
+                // on it tilted well below the detector's underside.
+                tint.block.p = add(end.p, fallDirection(), 1.0f);
+            } else {
+                // A second tinted block beside the first domino: the ball's push
+                // may brush it, or the line's first fall may.
+                tint.block.p = add(m_d.line.front().p, dirOf(m_d.line.front().yaw + 90), m_rng.sign() * 0.9f);
+            }
+            tint.block.size = {0.6f, 0.3f, 0.6f};
+            tint.block.y = 0.15f;
+            tint.block.yaw = end.yaw;
+            tint.startColor = tintsFrom[t % 2];
+            tint.endColor = tintsTo[t % 2];
+            tint.block.color = tint.startColor;
+            tint.speed = m_rng.uniform(0.1f, 0.3f);
+            if (t == 0 ? !propClear(tint.block.p, 0.45f) : !insideField(tint.block.p, 0.6f))
+                return fail(why, "no room for a tinted block");
+            m_d.tints.push_back(tint);
+        }
+        return true;
+    }
 
-    float length = 0;
-    for (size_t s = 0; s + 1 < d.path.size(); ++s) length += dist(d.path[s], d.path[s + 1]);
-    d.balltime = std::max(2.0f, std::ceil((length / Field::kBallSpeed + 1.5f) * 2) / 2);
-    return d;
+    bool placeShadows(std::string& why) {
+        const Domino end = chainEnd();
+        for (int s = 0; s < plan().shadows; ++s) {
+            Block pad;
+            pad.name = "Shadow (" + std::to_string(s) + ")";
+            pad.tag = "Shadow";
+            pad.p = add(end.p, fallDirection(), plan().tints > 0 ? 1.6f : 1.2f);
+            pad.size = {0.9f, 0.1f, 0.9f};
+            pad.y = 0.05f;
+            pad.yaw = end.yaw;
+            pad.color = {0.15f, 0.15f, 0.2f, 0.6f};
+            if (!propClear(pad.p, 0.65f)) return fail(why, "no room for a shadow pad");
+            m_d.shadows.push_back(pad);
+        }
+        return true;
+    }
+
+    // ---- the ball
+
+    // At the path for the first levels, away from it later so that a release
+    // without a turn never wins.
+    void faceTheBall() {
+        if (m_d.level <= 3) m_d.ballYaw = m_d.aimYaw;
+        else if (plan().facingMayWin) m_d.ballYaw = m_d.aimYaw + m_rng.uniform(-6, 6);
+        else m_d.ballYaw = m_d.aimYaw + m_rng.sign() * m_rng.uniform(12, 30);
+        m_d.ballYaw = normYaw(std::round(m_d.ballYaw * 10) / 10);
+    }
+
+    void setBallTime() {
+        float length = 0;
+        for (size_t s = 0; s + 1 < m_d.path.size(); ++s) length += dist(m_d.path[s], m_d.path[s + 1]);
+        m_d.balltime = std::max(2.0f, std::ceil((length / Field::kBallSpeed + 1.5f) * 2) / 2);
+    }
+
+    Rng m_rng;
+    LevelDesign m_d;
+    P2 m_target;           // where the path ends: the first domino
+    float m_arrival = 0;   // the path's heading there
+    std::vector<Domino> m_all;  // every domino of both lines
+};
+
+}  // namespace
+
+std::optional<LevelDesign> designLevel(int level, uint64_t seed, std::string& why) {
+    return Designer(level, seed).run(why);
 }
 
 }  // namespace levelgen

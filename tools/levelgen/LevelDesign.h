@@ -47,9 +47,15 @@ struct Tint {
     float speed = 0.2f;
 };
 
+// How the ball reaches the dominoes: straight on, off one mirror, off two,
+// or straight on to the first of two mirrored lines.
+enum class PlanKind { Straight, Mirror, TwoMirrors, MirroredLine };
+// "straight", "mirror", "twoMirrors", "mirroredLine" (scene files, manifest).
+const char* planKindName(PlanKind kind);
+
 // What a level shows, by its place in the difficulty curve.
 struct Plan {
-    std::string kind;        // "straight", "mirror", "twoMirrors", "mirroredLine"
+    PlanKind kind = PlanKind::Straight;
     int mirrors = 0;         // on the ball's path
     int obstacles = 0;       // static "Obstacle`" blocks
     int movers = 0;          // moving obstacles

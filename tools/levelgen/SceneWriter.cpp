@@ -302,7 +302,7 @@ Json levelScene(const LevelDesign& d) {
     Json scene;
     scene["name"] = "level" + std::string(d.level < 10 ? "0" : "") + std::to_string(d.level);
     scene["objects"] = objects;
-    scene["generator"] = {{"seed", d.seed}, {"kind", d.plan.kind}, {"aimYaw", round4(d.aimYaw)}};
+    scene["generator"] = {{"seed", d.seed}, {"kind", planKindName(d.plan.kind)}, {"aimYaw", round4(d.aimYaw)}};
     return scene;
 }
 
@@ -317,7 +317,7 @@ void addSolution(Json& scene, const Solution& s) {
 Json manifestEntry(const LevelDesign& d, const Solution& s) {
     return {{"level", d.level},
             {"file", levelFileName(d.level)},
-            {"kind", d.plan.kind},
+            {"kind", planKindName(d.plan.kind)},
             {"seed", d.seed},
             {"dominoes", d.line.size() + d.mirroredLine.size()},
             {"mirrors", d.mirrors.size()},

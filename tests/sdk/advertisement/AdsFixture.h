@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/MainThreadQueue.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
-#include "sdk/VEMUTestReset.h"
 #include "sdk/advertisement/AdvertListener.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
@@ -50,8 +50,7 @@ struct Report {
 class AdsTest : public ::testing::Test {
 protected:
     AdsTest() : root(testsupport::makeTestRoot("ads-test")), services(makeServices()) {
-        VEMUTestReset::resetAll();
-        AdvertManager::destroyInstance();
+        platform::ProcessState::resetAll();
         engine::MainThreadQueue::global().drain();
         AdvertNetworks::resetForTests(true);
     }
@@ -60,7 +59,7 @@ protected:
         AdvertManager::destroyInstance();
         engine::MainThreadQueue::global().drain();
         AdvertNetworks::resetForTests(true);
-        VEMUTestReset::resetAll();
+        platform::ProcessState::resetAll();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

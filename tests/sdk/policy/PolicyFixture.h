@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "engine/MainThreadQueue.h"
-#include "game/AdsManager.h"
 #include "sdk/VEMUManager.h"
-#include "sdk/VEMUTestReset.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 
@@ -24,13 +22,12 @@ protected:
     PolicyTest() { resetProcess(); }
     ~PolicyTest() override { resetProcess(); }
 
-    // Everything that lives only for a process, back to a fresh one.
+    // Everything that lives only for a process, back to a fresh one (the
+    // game's static instances too, where the suite links the game).
     void resetProcess() {
         AdvertManager::destroyInstance();
         AdvertNetworks::resetForTests(true);
-        VEMUTestReset::resetAll();
-        VEMUManager::resetLevelStateForTests();
-        AdsManager::instance = nullptr;
+        platform::ProcessState::resetAll();
     }
 
     // The analytics events sent so far: name and parameter text.

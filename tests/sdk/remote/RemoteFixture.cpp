@@ -3,10 +3,10 @@
 #include <fstream>
 #include <variant>
 
+#include "platform/ProcessState.h"
 #include "sdk/VEMUManager.h"
 #include "sdk/VEMURemoteRequest.h"
 #include "tests/support/TestDoubles.h"
-#include "sdk/VEMUTestReset.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 
@@ -84,10 +84,8 @@ RemoteTest::RemoteTest() {
     m_services.emplace(std::move(set));
     m_world.emplace();
 
-    VEMUTestReset::resetAll();
-    AdvertManager::destroyInstance();
+    platform::ProcessState::resetAll();
     AdvertNetworks::resetForTests(true);
-    VEMURemoteRequest::resetForTests();
     // Short enough for a fast suite, long enough for a loaded machine.
     VEMURemoteRequest::options().connectTimeoutMs = 2000;
     VEMURemoteRequest::options().totalTimeoutMs = 3000;
@@ -100,8 +98,7 @@ RemoteTest::~RemoteTest() {
     m_world.reset();
     AdvertManager::destroyInstance();
     AdvertNetworks::resetForTests(true);
-    VEMUTestReset::resetAll();
-    VEMURemoteRequest::resetForTests();
+    platform::ProcessState::resetAll();
     m_services.reset();
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);

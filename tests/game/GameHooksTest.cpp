@@ -1,19 +1,19 @@
 // The level flow's SDK hooks: localized labels and the level start report
 // when a level scene's GameUI starts, the win and loss reports at the end of
 // LevelComplete and LevelFail, with their analytics parameter texts.
-#include "PolicyFixture.h"
+#include "tests/sdk/policy/PolicyFixture.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "FakeController.h"
 #include "engine/Scene.h"
 #include "engine/UI.h"
 #include "engine/World.h"
 #include "game/AudiSource.h"
 #include "game/GameComponents.h"
 #include "game/GameUI.h"
+#include "tests/sdk/policy/FakeController.h"
 
 namespace policytest {
 namespace {
@@ -74,9 +74,6 @@ protected:
     }
     ~GameHooksTest() override {
         world.removeObserver(&watch);
-        GameUI::instance = nullptr;
-        GameUI::levelValue = 0;
-        AudiSource::instance = nullptr;
     }
 
     // Loads level 3 and runs its first frame (GameUI starts there).

@@ -1,6 +1,6 @@
 // The bootstrap object: the first one survives scene loads, later copies
 // remove their object at once, and every one of them starts the SDK.
-#include "PolicyFixture.h"
+#include "tests/sdk/policy/PolicyFixture.h"
 
 #include <filesystem>
 #include <string>

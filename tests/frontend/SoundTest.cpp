@@ -18,7 +18,7 @@ using frontendtest::FrontendTest;
 const std::string kSounds = std::string(DOM_SOURCE_DIR) + "/assets/sounds";
 const char* kClips[] = {"dominoesfalling", "fail", "complete"};
 
-[[maybe_unused]] std::string readBytes(const std::filesystem::path& path) {
+std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -80,7 +80,7 @@ TEST_F(SoundTest, WithoutASoundDeviceTheGameRunsSilentAndSaysSoOnce) {
 // again byte for byte.
 TEST_F(SoundTest, SoundgenReproducesTheCommittedClips) {
 #ifndef DOM_SOUNDGEN
-    GTEST_SKIP() << "soundgen is built in the normal build only";
+    GTEST_SKIP() << "tools/soundgen is built in the normal build only";
 #else
     const auto dir = std::filesystem::temp_directory_path() / ("soundgen-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -17,6 +17,9 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/ads/AdNetworks.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/Web.h"
+#endif
 
 namespace {
 
@@ -83,15 +86,35 @@ bool Runner::start(std::string& error, int firstScene) {
     set->log = std::make_unique<platform::Log>();
     if (m_settings.logToStderr) set->log->addSink(std::make_shared<TerminalLogSink>(m_settings.verbose));
     set->files = std::make_unique<platform::DesktopFiles>(m_settings.assetsDir, dataDir);
+#ifdef __EMSCRIPTEN__
+    // The browser: the page's storage, fetch and the page's native hook.
+    if (m_settings.memoryPreferences)
+        set->prefs = std::make_unique<platform::MemoryPreferences>();
+    else
+        set->prefs = platform::openWebPreferences(*set->log);
+    set->device = std::make_unique<platform::WebDevice>(m_settings.language);
+    set->http = platform::makeFetchHttpClient();
+    set->native = platform::makeWebNativeBridge();
+#else
     if (m_settings.memoryPreferences) {
         set->prefs = std::make_unique<platform::MemoryPreferences>();
     } else {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
-        set->log->addSink(std::make_shared<platform::FileLogSink>(dataDir + "/" + kLogFileName, kDataFileMaxBytes));
+        const std::string logPath = dataDir + "/" + kLogFileName;
+        auto logFile = std::make_shared<platform::FileLogSink>(logPath, kDataFileMaxBytes);
+        if (logFile->isOpen())
+            set->log->addSink(logFile);
+        else
+            set->log->warning("log: cannot write " + logPath + "; this run's log goes only to the terminal");
         set->prefs = platform::openSqlitePreferences(dataDir + "/prefs.sqlite", *set->log);
     }
     set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);
+    if (!m_settings.memoryPreferences) {
+        set->http = platform::makeCurlHttpClient();
+        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl", kDataFileMaxBytes);
+    }
+#endif
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
         m_clock = clock.get();
@@ -100,10 +123,6 @@ bool Runner::start(std::string& error, int firstScene) {
         set->clock = std::make_unique<platform::SystemClock>();
     }
     set->random = std::make_unique<platform::StdRandom>();
-    if (!m_settings.memoryPreferences) {
-        set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl", kDataFileMaxBytes);
-    }
     if (!m_settings.eventsOut.empty()) {
         errno = 0;
         auto events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);

@@ -42,6 +42,8 @@ function(dom_add_layer name)
   else()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  # web/ folders hold the browser build's counterparts (web/CMakeLists.txt).
+  list(FILTER sources EXCLUDE REGEX "/web/")
   if(sources)
     dom_fuzz_skip_coroutine_coverage(${sources})
     add_library(dom_${name} STATIC ${sources})

@@ -56,6 +56,15 @@ bool AdOverlay::coversScreen() const {
     return false;
 }
 
+std::vector<std::pair<engine::Vec2, engine::Vec2>> AdOverlay::closeButtons(int width, int height) const {
+    std::vector<std::pair<engine::Vec2, engine::Vec2>> out;
+    for (const AdPresentation& p : onScreen()) {
+        const Layout l = layoutOf(p, width, height);
+        out.emplace_back(l.closeLo, l.closeHi);
+    }
+    return out;
+}
+
 namespace {
 
 // The caption of `id` in the selected language, or `english` when the string

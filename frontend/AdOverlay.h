@@ -17,6 +17,7 @@
 // Main thread only. Positions are drawable pixels, origin bottom-left.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.h"
@@ -44,6 +45,8 @@ public:
     bool press(engine::Vec2 screen, int width, int height);
     bool release(engine::Vec2 screen, int width, int height);
     bool coversScreen() const;
+    // The close buttons of the ads on screen, topmost last (lo, hi corners).
+    std::vector<std::pair<engine::Vec2, engine::Vec2>> closeButtons(int width, int height) const;
 
     // Between ImGui::NewFrame() and ImGui::Render(), over everything else.
     void draw(ImFont* font, int width, int height, float pixelsPerPoint) const;

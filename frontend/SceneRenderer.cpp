@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/Camera.h"
 #include "frontend/GlApi.h"
@@ -95,9 +96,24 @@ out vec4 fragColor;
 void main() { fragColor = uColor; }
 )";
 
+// The shaders are written for GLSL 3.30; OpenGL ES 3.0 (WebGL 2) takes the
+// same code under its own version line with default precisions.
+std::string forThisGl(const char* source) {
+    std::string text = source;
+#ifdef __EMSCRIPTEN__
+    const std::string desktop = "#version 330 core\n";
+    if (text.rfind(desktop, 0) == 0)
+        text = "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n" +
+               text.substr(desktop.size());
+#endif
+    return text;
+}
+
 unsigned compile(GLenum kind, const char* source, std::string& error) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const std::string text = forThisGl(source);
+    const char* code = text.c_str();
+    glShaderSource(shader, 1, &code, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -205,7 +221,7 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     glGenTextures(1, &m_shadowTexture);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowSize, m_shadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
+                 GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -216,7 +232,8 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     glGenFramebuffers(1, &m_shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -24,6 +24,10 @@
 
 namespace frontend {
 
+// Every text the UI may show, for loadFont(): the files of the string tables
+// and the scenes under `assetsDir` (resources/localizations, scenes), whole.
+std::vector<std::string> uiTexts(const std::string& assetsDir);
+
 class UIRenderer {
 public:
     // Builds the atlas (the backend uploads it with its first frame).
@@ -37,6 +41,8 @@ public:
 
     // Characters the atlas was asked for (for tests and the log).
     size_t requestedGlyphCount() const { return m_requested.size(); }
+    // True when the atlas draws every character of `utf8` (none falls back).
+    bool hasGlyphsFor(const std::string& utf8) const;
     ImFont* font() const { return m_font; }
 
 private:

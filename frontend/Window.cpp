@@ -15,7 +15,7 @@
 #include "engine/Time.h"
 #include "frontend/AdOverlay.h"
 #include "frontend/GlApi.h"
-#include "frontend/PointerInput.h"
+#include "frontend/PointerRouter.h"
 #include "frontend/SceneRenderer.h"
 #include "frontend/Screenshot.h"
 #include "frontend/SoundPlayer.h"
@@ -27,26 +27,6 @@ namespace frontend {
 namespace {
 
 platform::Log& log() { return platform::Services::log(); }
-
-// Every text the UI may show: the string tables and the scene files (whose
-// labels the game replaces with table texts). Read whole; the JSON syntax
-// around them only adds ASCII, which the default ranges hold anyway.
-std::vector<std::string> uiTexts(const std::string& assetsDir) {
-    std::vector<std::string> texts;
-    namespace fs = std::filesystem;
-    for (const char* folder : {"resources/localizations", "scenes"}) {
-        std::error_code ec;
-        const fs::path dir = fs::path(assetsDir) / folder;
-        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!it->is_regular_file(ec)) continue;
-            std::ifstream in(it->path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            texts.push_back(text.str());
-        }
-    }
-    return texts;
-}
 
 struct Drawable {
     int width = 0, height = 0;           // pixels
@@ -163,18 +143,17 @@ bool isBackKey(const SDL_KeyboardEvent& key) {
            (key.keysym.scancode == SDL_SCANCODE_ESCAPE || key.keysym.scancode == SDL_SCANCODE_AC_BACK);
 }
 
-// SDL events -> the world's input. Presses go to a shown ad first (the game
-// beneath must not see them), then to PointerInput.
+// SDL events -> the world's input, through the shared PointerRouter.
 class InputRouter {
 public:
-    InputRouter(engine::World& world, AdOverlay& ads) : m_world(world), m_ads(ads) {}
+    InputRouter(engine::World& world, AdOverlay& ads) : m_world(world), m_router(world, ads) {}
 
     // False when the window is to close.
     bool feed(const SDL_Event& event, const Drawable& d, bool user) {
         switch (event.type) {
             case SDL_QUIT: return false;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_pointer.cancel(m_world);
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_router.cancel();
                 return true;
             default: break;
         }
@@ -188,33 +167,33 @@ public:
             // SDL_TOUCH_MOUSEID); the finger events are the ones used.
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                    press(d, fromWindow(d, event.button.x, event.button.y), Source::Mouse, 0);
+                    m_router.press(fromWindow(d, event.button.x, event.button.y), d.width, d.height, Source::Mouse, 0);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-                    release(d, fromWindow(d, event.button.x, event.button.y), Source::Mouse, 0);
+                    m_router.release(fromWindow(d, event.button.x, event.button.y), d.width, d.height, Source::Mouse, 0);
                 break;
             case SDL_MOUSEMOTION:
-                if (event.motion.which != SDL_TOUCH_MOUSEID && !m_adPress)
-                    m_pointer.move(m_world, fromWindow(d, event.motion.x, event.motion.y), Source::Mouse);
+                if (event.motion.which != SDL_TOUCH_MOUSEID)
+                    m_router.move(fromWindow(d, event.motion.x, event.motion.y), Source::Mouse, 0);
                 break;
             case SDL_FINGERDOWN:
-                press(d, fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+                m_router.press(fromTouch(d, event.tfinger.x, event.tfinger.y), d.width, d.height, Source::Touch,
+                               event.tfinger.fingerId);
                 break;
             case SDL_FINGERMOTION:
-                if (!m_adPress)
-                    m_pointer.move(m_world, fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch,
-                                   event.tfinger.fingerId);
+                m_router.move(fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
                 break;
             case SDL_FINGERUP:
-                release(d, fromTouch(d, event.tfinger.x, event.tfinger.y), Source::Touch, event.tfinger.fingerId);
+                m_router.release(fromTouch(d, event.tfinger.x, event.tfinger.y), d.width, d.height, Source::Touch,
+                                 event.tfinger.fingerId);
                 break;
             default: break;
         }
         return true;
     }
 
-    const PointerInput& pointer() const { return m_pointer; }
+    const PointerInput& pointer() const { return m_router.pointer(); }
 
 private:
     static engine::Vec2 fromWindow(const Drawable& d, int x, int y) {
@@ -224,33 +203,8 @@ private:
         return {x * static_cast<float>(d.width), (1.0f - y) * static_cast<float>(d.height)};
     }
 
-    void press(const Drawable& d, engine::Vec2 at, PointerInput::Source source, int64_t touch) {
-        if (m_pointer.pressed() || m_adPress) return;  // the primary pointer is taken
-        if (m_ads.press(at, d.width, d.height)) {
-            m_adPress = true;
-            m_adSource = source;
-            m_adTouch = touch;
-            return;
-        }
-        m_pointer.press(m_world, at, source, touch);
-    }
-
-    void release(const Drawable& d, engine::Vec2 at, PointerInput::Source source, int64_t touch) {
-        if (m_adPress) {
-            if (source != m_adSource || (source == PointerInput::Source::Touch && touch != m_adTouch)) return;
-            m_adPress = false;
-            m_ads.release(at, d.width, d.height);
-            return;
-        }
-        m_pointer.release(m_world, at, source, touch);
-    }
-
     engine::World& m_world;
-    AdOverlay& m_ads;
-    PointerInput m_pointer;
-    bool m_adPress = false;
-    PointerInput::Source m_adSource = PointerInput::Source::Mouse;
-    int64_t m_adTouch = 0;
+    PointerRouter m_router;
 };
 
 }  // namespace

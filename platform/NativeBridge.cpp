@@ -1,5 +1,6 @@
 #include "platform/NativeBridge.h"
 
+#include "platform/NativeCall.h"
 #include "platform/RunFile.h"
 #include "platform/Services.h"
 
@@ -16,13 +17,7 @@ public:
 
     void callStatic(const std::string& className, const std::string& method,
                     const std::vector<NativeArg>& args) override {
-        nlohmann::ordered_json call = {{"kind", "native"}, {"class", className}, {"method", method}};
-        auto& list = call["args"] = nlohmann::ordered_json::array();
-        for (const auto& arg : args) {
-            if (const auto* text = std::get_if<std::string>(&arg)) list.push_back(*text);
-            else if (const auto* number = std::get_if<int32_t>(&arg)) list.push_back(*number);
-            else list.push_back(nullptr);
-        }
+        const nlohmann::ordered_json call = nativeCallEvent(className, method, args);
         append(maskedEvent(call, Services::log()));
         Services::events().record(call);
     }
@@ -40,6 +35,18 @@ private:
 };
 
 }  // namespace
+
+nlohmann::ordered_json nativeCallEvent(const std::string& className, const std::string& method,
+                                       const std::vector<NativeArg>& args) {
+    nlohmann::ordered_json call = {{"kind", "native"}, {"class", className}, {"method", method}};
+    auto& list = call["args"] = nlohmann::ordered_json::array();
+    for (const auto& arg : args) {
+        if (const auto* text = std::get_if<std::string>(&arg)) list.push_back(*text);
+        else if (const auto* number = std::get_if<int32_t>(&arg)) list.push_back(*number);
+        else list.push_back(nullptr);
+    }
+    return call;
+}
 
 std::unique_ptr<NativeBridge> makeDesktopNativeBridge(const std::string& path, int64_t maxBytes) {
     return std::make_unique<DesktopNativeBridge>(path, maxBytes);

@@ -97,6 +97,17 @@ VEMUString chooseConfig(const VEMUString& cached, const VEMUString& shipped, std
 
 }  // namespace
 
+bool VEMUManager::readStartupConfig(const VEMUString& cached, const VEMUString& shipped, std::string* why) {
+    std::string reason;
+    VEMUString chosen = chooseConfig(cached, shipped, reason);
+    if (why) *why = reason;
+    if (U::isNullorEmptyString(chosen)) {
+        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "Can not find gbcfg.json");
+        return false;
+    }
+    return readGbConfig(chosen);
+}
+
 bool VEMUManager::init() {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUManager init");
     if (m_ifInit) return false;
@@ -107,15 +118,8 @@ bool VEMUManager::init() {
 
     VEMUString cached = U::getPreferenceString(U::PREFERENCE_TAG_GBCONFIG);
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "VEMUManager read localCFG " + U::text(cached));
-    VEMUString shipped = U::getStringFromStreamingAssets(kShippedConfigFile);
-
     std::string globalWhy;
-    VEMUString chosen = chooseConfig(cached, shipped, globalWhy);
-    if (U::isNullorEmptyString(chosen)) {
-        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "Can not find gbcfg.json");
-    } else {
-        readGbConfig(chosen);
-    }
+    readStartupConfig(cached, U::getStringFromStreamingAssets(kShippedConfigFile), &globalWhy);
 
     readSafetyTimes();
 

@@ -78,8 +78,7 @@ AdvertManager* AdvertManager::getInstance(const VEMUString& appName, const VEMUS
     }
     registerConfigSecrets(*text);
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "Init config by " + *text);
-    auto parsed = platform::parseJson(*text);
-    instance->libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
+    instance->libInitByJConfigText(*text);
     return instance;
 }
 
@@ -109,6 +108,11 @@ void AdvertManager::registerConfigSecrets(const std::string& configText) {
     if (parsed.value) registerConfigSecrets(*parsed.value);
 }
 
+bool AdvertManager::libInitByJConfigText(const std::string& configText) {
+    auto parsed = platform::parseJson(configText);
+    return libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
+}
+
 bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
     if (!config || !config->is_object()) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig param null");
@@ -125,7 +129,10 @@ bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
             U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor entry is not an object, skipped");
             continue;
         }
-        bool notinit = platform::jsonBool(vendor, CFG_TAG_NOTINIT).value_or(false);
+        const std::optional<bool> flag = platform::jsonBool(vendor, CFG_TAG_NOTINIT);
+        if (!flag && platform::jsonHas(vendor, CFG_TAG_NOTINIT))
+            U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor notinit is not a boolean, false used");
+        const bool notinit = flag.value_or(false);
         initVendorByAppID(platform::jsonText(vendor, CFG_TAG_NAME), platform::jsonText(vendor, CFG_TAG_APPID), notinit);
     }
 

@@ -119,6 +119,9 @@ public:
     // an array count as absent.
     virtual bool libInitByJConfig(const platform::JsonValue* config);
     bool libInitByJConfig(const platform::JsonValue& config) { return libInitByJConfig(&config); }
+    // A pass over a document's text: text that is not JSON (too large or too
+    // deep included) is a document that is none ("libInitByJConfig param null").
+    bool libInitByJConfigText(const std::string& configText);
     virtual AdvertPlacement* createPlacement(int type, const VEMUString& position, int showType, int validLaunchTimes,
                                              bool ifShow);
     virtual AdvertPlacement* getPlacement(const VEMUString& position);

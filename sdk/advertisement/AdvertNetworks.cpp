@@ -65,6 +65,8 @@ void AdvertNetworks::prepare() {
         VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + " not read: " + error);
         return;
     }
+    for (const std::string& problem : settings.problems)
+        VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + ": " + problem);
     hub().configure(settings);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "sdk/advertisement/AdvertTimers.h"
 #include "tests/sdk/advertisement/AdsDocuments.h"
 #include "tests/sdk/advertisement/AdsFixture.h"
 
@@ -116,15 +117,17 @@ protected:
     void finish() {
         secondBurst = true;
         for (auto& t : threads) t.join();
-        // Everything the networks posted runs; what may stay is the ad timers'
-        // own check, which waits for the next frame while a timer is set.
-        auto& queue = engine::MainThreadQueue::global();
-        for (int i = 0; i < 50; ++i) {
+        // Quiet: several rounds in a row that leave nothing queued but the ad
+        // timers' own once-a-frame check (sdk/advertisement/AdvertTimers.h).
+        const auto timerCheck = [] { return AdvertTimers::pending() > 0 ? size_t{1} : size_t{0}; };
+        for (int i = 0, quiet = 0; i < 400 && quiet < 3; ++i) {
             hub().advance(1.0 / 60);
             hub().waitIdle();
-            queue.drain();
+            engine::MainThreadQueue::global().drain();
+            const bool busy = engine::MainThreadQueue::global().pending() > timerCheck() || hub().hasTimedWork();
+            quiet = busy ? 0 : quiet + 1;
         }
-        EXPECT_LE(queue.pending(), 1u);
+        EXPECT_EQ(engine::MainThreadQueue::global().pending(), timerCheck());
         EXPECT_FALSE(listener.offMainThread);
         EXPECT_EQ(delivered.load(), 2 * kThreads * kBurst);
         log->addSink(capture);

@@ -1,0 +1,298 @@
+#include "frontend/web/BrowserWindow.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/Audio.h"
+#include "engine/Time.h"
+#include "frontend/AdOverlay.h"
+#include "frontend/GlApi.h"
+#include "frontend/PointerRouter.h"
+#include "frontend/SceneRenderer.h"
+#include "frontend/UILayout.h"
+#include "frontend/UIRenderer.h"
+#include "platform/Services.h"
+#include "platform/ads/AdNetworks.h"
+
+// The page side (web/page/index.html defines window.dominoesPage).
+// clang-format off
+EM_JS(void, dom_page_call, (const char* what), {
+    const page = window.dominoesPage;
+    const name = UTF8ToString(what);
+    if (page && typeof page[name] === "function") page[name]();
+});
+EM_JS(double, dom_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+EM_JS(void, dom_sound_play, (const char* clip, float volume), {
+    const page = window.dominoesPage;
+    if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
+});
+// clang-format on
+
+namespace frontend {
+
+namespace {
+
+platform::Log& log() { return platform::Services::log(); }
+
+constexpr const char* kCanvas = "#canvas";
+
+// One-shot clips through the page's Web Audio (started by the first touch,
+// as browsers require; before that a sound is dropped).
+class BrowserSound : public engine::WorldObserver {
+public:
+    void onSoundPlayed(const std::string& clip, engine::GameObject& source) override {
+        float volume = 1.0f;
+        if (const auto* audio = source.getComponent<engine::AudioSource>()) volume = audio->volume;
+        dom_sound_play(clip.c_str(), volume);
+    }
+};
+
+class Page {
+public:
+    Page(FrameDriver& driver, const BrowserOptions& options)
+        : m_driver(driver), m_options(options),
+          m_ads(std::make_shared<AdOverlay>(platform::ads::AdNetworks::global().settings().displaySeconds)),
+          m_router(driver.world(), *m_ads) {}
+
+    bool open() {
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.majorVersion = 2;
+        attributes.minorVersion = 0;
+        attributes.alpha = false;
+        attributes.depth = true;
+        attributes.stencil = true;
+        attributes.antialias = true;
+        m_context = emscripten_webgl_create_context(kCanvas, &attributes);
+        if (m_context <= 0) {
+            log().error("frontend: this browser gives the page no WebGL 2");
+            dom_page_call("noWebGL");
+            return false;
+        }
+        emscripten_webgl_make_context_current(m_context);
+        measure();
+
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
+            log().error("frontend: cannot start the ImGui backend");
+            return false;
+        }
+        std::string error;
+        if (!m_scene.init(error, 1024)) {
+            log().error("frontend: cannot set up drawing: " + error);
+            return false;
+        }
+        m_ui.loadFont(m_options.fontPath, uiTexts(m_options.assetsDir));
+        log().ordinary(std::string("frontend: canvas ") + std::to_string(m_width) + "x" + std::to_string(m_height) +
+                       ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
+                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+        engine::World& world = m_driver.world();
+        world.addObserver(&m_sound);
+        if (m_options.presentAds) m_options.presentAds(m_ads);
+        listen();
+        m_last = emscripten_get_now();
+        return true;
+    }
+
+    // One animation frame.
+    void tick() {
+        measure();
+        engine::World& world = m_driver.world();
+        if (m_width > 0 && m_height > 0) world.screen() = {m_width, m_height};
+
+        const double now = emscripten_get_now();
+        m_pending += std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
+        m_last = now;
+        // At least one step on the first call, so the first picture is a real frame.
+        if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
+        while (m_pending >= m_options.frameSeconds) {
+            m_pending -= m_options.frameSeconds;
+            if (!m_driver.frame(m_options.frameSeconds)) {
+                emscripten_cancel_main_loop();
+                dom_page_call("quit");
+                return;
+            }
+        }
+        draw();
+        if (!m_drawn) {
+            m_drawn = true;
+            dom_page_call("ready");
+        }
+    }
+
+    void back() { m_driver.world().input().pressBackKey(); }
+
+    // What the page shows: the UI's texts, its buttons and the ads' close
+    // buttons (CSS pixels from the top-left corner), for the page and for
+    // tests and wrapping apps that drive it.
+    std::string describe() const {
+        nlohmann::json out = {{"width", m_cssWidth}, {"height", m_cssHeight}, {"ratio", m_ratio}};
+        auto& buttons = out["buttons"] = nlohmann::json::array();
+        const auto box = [this](float x0, float y0, float x1, float y1) {
+            return nlohmann::json{{"x", x0 / m_ratio},
+                                  {"y", m_cssHeight - y1 / m_ratio},
+                                  {"w", (x1 - x0) / m_ratio},
+                                  {"h", (y1 - y0) / m_ratio}};
+        };
+        auto& texts = out["texts"] = nlohmann::json::array();
+        auto& unfit = out["textsWithoutGlyphs"] = nlohmann::json::array();
+        for (const UIElement& e : layoutUI(m_driver.world(), m_width, m_height)) {
+            if (e.text && !e.text->text.empty()) {
+                texts.push_back(e.text->text);
+                if (!m_ui.hasGlyphsFor(e.text->text)) unfit.push_back(e.text->text);
+            }
+            if (!e.button) continue;
+            nlohmann::json b = box(e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1);
+            b["name"] = e.object->name();
+            b["interactable"] = e.button->interactable;
+            buttons.push_back(std::move(b));
+        }
+        auto& ads = out["adCloseButtons"] = nlohmann::json::array();
+        for (const auto& [lo, hi] : m_ads->closeButtons(m_width, m_height)) ads.push_back(box(lo.x, lo.y, hi.x, hi.y));
+        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+
+private:
+    void measure() {
+        double cssWidth = 0, cssHeight = 0;
+        emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+        m_ratio = static_cast<float>(std::max(dom_pixel_ratio(), 0.5));
+        m_cssWidth = static_cast<float>(cssWidth);
+        m_cssHeight = static_cast<float>(cssHeight);
+        const int width = static_cast<int>(cssWidth * m_ratio + 0.5);
+        const int height = static_cast<int>(cssHeight * m_ratio + 0.5);
+        if (width != m_width || height != m_height) {
+            m_width = width;
+            m_height = height;
+            emscripten_set_canvas_element_size(kCanvas, width, height);
+        }
+    }
+
+    void draw() {
+        if (m_width <= 0 || m_height <= 0) return;
+        engine::World& world = m_driver.world();
+        m_ui.prepare(world);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(m_width) / m_ratio, static_cast<float>(m_height) / m_ratio);
+        io.DisplayFramebufferScale = ImVec2(m_ratio, m_ratio);
+        io.DeltaTime = m_options.frameSeconds;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        m_scene.draw(world, m_width, m_height);
+        m_ui.draw(world, m_width, m_height, m_ratio, m_router.pointer().pressedButton());
+        m_ads->draw(m_ui.font(), m_width, m_height, m_ratio);
+        ImGui::Render();
+        glViewport(0, 0, m_width, m_height);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    engine::Vec2 toScreen(long cssX, long cssY) const {
+        return {static_cast<float>(cssX) * m_ratio, (m_cssHeight - static_cast<float>(cssY)) * m_ratio};
+    }
+
+    void listen() {
+        using Source = PointerInput::Source;
+        const auto touch = [](int type, const EmscriptenTouchEvent* event, void* self) -> EM_BOOL {
+            auto& page = *static_cast<Page*>(self);
+            page.measure();
+            for (int i = 0; i < event->numTouches; ++i) {
+                const EmscriptenTouchPoint& t = event->touches[i];
+                if (!t.isChanged) continue;
+                const engine::Vec2 at = page.toScreen(t.targetX, t.targetY);
+                if (type == EMSCRIPTEN_EVENT_TOUCHSTART)
+                    page.m_router.press(at, page.m_width, page.m_height, Source::Touch, t.identifier);
+                else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE)
+                    page.m_router.move(at, Source::Touch, t.identifier);
+                else
+                    page.m_router.release(at, page.m_width, page.m_height, Source::Touch, t.identifier);
+            }
+            return EM_TRUE;  // no scrolling, zooming or emulated mouse events
+        };
+        emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, touch);
+        emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, touch);
+        emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, touch);
+        emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, touch);
+
+        const auto mouse = [](int type, const EmscriptenMouseEvent* event, void* self) -> EM_BOOL {
+            auto& page = *static_cast<Page*>(self);
+            if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && event->button != 0) return EM_FALSE;
+            page.measure();
+            const engine::Vec2 at = page.toScreen(event->targetX, event->targetY);
+            if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
+                page.m_router.press(at, page.m_width, page.m_height, Source::Mouse, 0);
+            else if (type == EMSCRIPTEN_EVENT_MOUSEUP)
+                page.m_router.release(at, page.m_width, page.m_height, Source::Mouse, 0);
+            else
+                page.m_router.move(at, Source::Mouse, 0);
+            return EM_TRUE;
+        };
+        emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, mouse);
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, mouse);
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, mouse);
+
+        emscripten_set_keydown_callback(
+            EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
+            [](int, const EmscriptenKeyboardEvent* event, void* self) -> EM_BOOL {
+                if (event->repeat || std::string(event->key) != "Escape") return EM_FALSE;
+                static_cast<Page*>(self)->back();
+                return EM_TRUE;
+            });
+        emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
+                                     [](int, const EmscriptenFocusEvent*, void* self) -> EM_BOOL {
+                                         static_cast<Page*>(self)->m_router.cancel();
+                                         return EM_FALSE;
+                                     });
+    }
+
+    FrameDriver& m_driver;
+    BrowserOptions m_options;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE m_context = 0;
+    SceneRenderer m_scene;
+    UIRenderer m_ui;
+    BrowserSound m_sound;
+    std::shared_ptr<AdOverlay> m_ads;
+    PointerRouter m_router;
+    int m_width = 0, m_height = 0;  // canvas pixels
+    float m_cssWidth = 0, m_cssHeight = 0, m_ratio = 1;
+    double m_last = 0, m_pending = 0;
+    bool m_drawn = false;
+};
+
+Page* g_page = nullptr;  // lives as long as the page
+
+}  // namespace
+
+int runInBrowser(FrameDriver& driver, const BrowserOptions& options) {
+    auto page = std::make_unique<Page>(driver, options);
+    if (!page->open()) return 1;
+    g_page = page.release();
+    emscripten_set_main_loop_arg([](void* p) { static_cast<Page*>(p)->tick(); }, g_page, 0, 0);
+    return 0;
+}
+
+}  // namespace frontend
+
+// Called by the page.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void dominoes_back() {
+    if (frontend::g_page) frontend::g_page->back();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dominoes_describe() {
+    static std::string text;
+    text = frontend::g_page ? frontend::g_page->describe() : "{}";
+    return text.c_str();
+}
+
+}

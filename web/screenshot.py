@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""A picture of the page in headless Chromium at a phone's size (390 x 844
+CSS pixels, pixel ratio 2), as in the browser test. docs/web.png is made so:
+
+  web/screenshot.py build/web/site docs/web.png [--query '?lang=zh'] [--play]
+
+--play taps Play first, so the picture shows the board ready to aim.
+"""
+import argparse
+import pathlib
+import subprocess
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "web"))
+import browser_test  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("site")
+    parser.add_argument("out")
+    parser.add_argument("--query", default="")
+    parser.add_argument("--play", action="store_true")
+    args = parser.parse_args()
+    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), args.site, "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    browser = None
+    try:
+        url = "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
+        browser = browser_test.Browser()
+        browser.load(url + args.query)
+        if args.play:
+            browser.tap_button("Play")
+            browser.wait_for(lambda: browser.button("Play") is None, "the title to go")
+        time.sleep(0.5)
+        pathlib.Path(args.out).write_bytes(browser.driver.get_screenshot_as_png())
+        print("screenshot: " + args.out)
+    finally:
+        if browser:
+            browser.close()
+        server.kill()
+        server.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -18,8 +18,7 @@ if(DOM_SANITIZE STREQUAL "fuzz")
 else()
   set(DOM_FUZZ OFF)
 endif()
-# Tools and benchmarks are built only where they run: the normal build (the
-# ASan build makes soundgen alone, which the frontend tests run).
+# Tools and benchmarks are built only where they run: the normal build.
 if(DOM_SANITIZE STREQUAL "")
   set(DOM_BUILD_TOOLS ON)
 else()

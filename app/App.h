@@ -13,7 +13,9 @@ int runHeadless(const AppOptions& options);
 // app/Windowed.cpp.
 int runWindowed(const AppOptions& options);
 
-// The assets folder: --assets, or the one this program was built with.
+// The assets folder: --assets; else <prefix>/share/dominoes/assets when the
+// program runs from <prefix>/bin (installed or moved); else the one this
+// program was built with.
 std::string assetsDirFor(const AppOptions& options);
 
 // The runner's settings that the command line gives (folders, language,

@@ -72,13 +72,16 @@ AutoplaySummary autoplay(Runner& runner, int levels, long budget, std::ostream& 
             }
         }
         if (stopped) break;
-        out << "level " << level << ": " << (won ? "won" : "lost") << " in " << seconds(total) << " s" << std::endl;
         ++(won ? summary.won : summary.lost);
 
-        if (!runFrames(runner, kSettleFrames, budget)) break;
-        if (won) {
-            if (!press(runner, "Next", &GameUI::Next, budget)) break;
-        } else if (level < GameUI::maxLevel && played + 1 < levels) {
+        // A win is reported once Next has stored the progress (the frame of
+        // the press commits the preferences): a run killed at any moment has
+        // kept every level it reported won.
+        bool goOn = runFrames(runner, kSettleFrames, budget);
+        if (goOn && won) goOn = press(runner, "Next", &GameUI::Next, budget);
+        out << "level " << level << ": " << (won ? "won" : "lost") << " in " << seconds(total) << " s" << std::endl;
+        if (!goOn) break;
+        if (!won && level < GameUI::maxLevel && played + 1 < levels) {
             world.loadScene(level + 1);
             if (!runFrames(runner, 1, budget)) break;
         }

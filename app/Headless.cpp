@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -12,7 +13,16 @@
 #endif
 
 std::string assetsDirFor(const AppOptions& options) {
-    return options.assetsDir.empty() ? std::string(DOM_DEFAULT_ASSETS) : options.assetsDir;
+    if (!options.assetsDir.empty()) return options.assetsDir;
+    // An installed (or moved) copy: the assets beside the program's own
+    // prefix; a build tree's program uses the source tree's.
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "dominoes" / "assets";
+        if (std::filesystem::is_regular_file(installed / "scenes" / "build.json", ec)) return installed.string();
+    }
+    return DOM_DEFAULT_ASSETS;
 }
 
 RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {

@@ -1,10 +1,12 @@
 #include "app/ScriptRunner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/UI.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 
 namespace {
@@ -49,8 +51,12 @@ std::string checkCommand(const nlohmann::json& command) {
     if (command.contains("click")) return command["click"].is_string() ? "" : "\"click\" needs a button name";
     if (command.contains("key")) return command["key"] == "back" ? "" : "the only key is \"back\"";
     if (command.contains("pointer")) {
-        if (!command.contains("x") || !command.contains("y") || !command["x"].is_number() || !command["y"].is_number())
-            return "\"pointer\" needs numbers \"x\" and \"y\"";
+        // Viewport units: anything far outside 0..1 is no position (and would
+        // not convert to a float).
+        auto position = [&](const char* key) {
+            return command.contains(key) && command[key].is_number() && std::abs(command[key].get<double>()) <= 1e6;
+        };
+        if (!position("x") || !position("y")) return "\"pointer\" needs numbers \"x\" and \"y\"";
         const auto& kind = command["pointer"];
         if (kind != "down" && kind != "move" && kind != "up") return "\"pointer\" is \"down\", \"move\" or \"up\"";
         return {};
@@ -156,6 +162,11 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read the script " + path;
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > platform::Files::kMaxTextBytes) {
+        error = "the script " + path + " is larger than " + std::to_string(platform::Files::kMaxTextBytes) + " bytes";
         return std::nullopt;
     }
     std::stringstream text;

@@ -1,9 +1,34 @@
 # Helper functions shared by every layer.
 
+include(GNUInstallDirs)
+# Where an installed SDK keeps its headers (rooted like the repository:
+# "sdk/VEMUManager.h", "engine/World.h").
+set(DOM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/dominoes-sdk)
+
 # Our own code builds warning-clean; dependency headers come in as system
 # headers, so their warnings never stop the build.
+# The fuzz build (clang) shows its warnings without stopping: the gate is gcc's.
 function(dom_set_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(DOM_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
+endfunction()
+
+# The fuzz build: sources with coroutines are built without libFuzzer's
+# coverage (clang 14 fails on them under UBSan: "Cannot represent a difference
+# across sections"); they keep ASan and UBSan.
+function(dom_fuzz_skip_coroutine_coverage)
+  if(NOT DOM_FUZZ)
+    return()
+  endif()
+  foreach(source ${ARGN})
+    file(READ ${source} text)
+    if(text MATCHES "co_await|co_return|co_yield")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+    endif()
+  endforeach()
 endfunction()
 
 # dom_add_layer(<name> [NO_RECURSE] [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [DEFINITIONS <defs...>])
@@ -20,14 +45,17 @@ function(dom_add_layer name)
   # web/ folders hold the browser build's counterparts (web/CMakeLists.txt).
   list(FILTER sources EXCLUDE REGEX "/web/")
   if(sources)
+    dom_fuzz_skip_coroutine_coverage(${sources})
     add_library(dom_${name} STATIC ${sources})
-    target_include_directories(dom_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(dom_${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                                  $<INSTALL_INTERFACE:${DOM_INSTALL_INCLUDEDIR}>)
     target_link_libraries(dom_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_definitions(dom_${name} PRIVATE ${ARG_DEFINITIONS})
     dom_set_warnings(dom_${name})
   else()
     add_library(dom_${name} INTERFACE)
-    target_include_directories(dom_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(dom_${name} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                                     $<INSTALL_INTERFACE:${DOM_INSTALL_INCLUDEDIR}>)
     target_link_libraries(dom_${name} INTERFACE ${ARG_DEPS})
   endif()
   add_library(dom::${name} ALIAS dom_${name})

@@ -1,14 +1,28 @@
 # Build settings of the project. Everything here is a cache variable, so a
 # build folder can be configured once with -D and keeps its choice.
 
-set(DOM_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (ASan+UBSan) or 'thread' (TSan)")
-set_property(CACHE DOM_SANITIZE PROPERTY STRINGS "" address thread)
+set(DOM_SANITIZE "" CACHE STRING
+    "Sanitizer build: empty, 'address' (ASan+UBSan), 'thread' (TSan) or 'fuzz' (clang: libFuzzer, ASan+UBSan)")
+set_property(CACHE DOM_SANITIZE PROPERTY STRINGS "" address thread fuzz)
 
 # A TSan build compiles and runs only the test programs labelled "threads".
 if(DOM_SANITIZE STREQUAL "thread")
   set(DOM_THREADS_ONLY ON)
 else()
   set(DOM_THREADS_ONLY OFF)
+endif()
+# The fuzz build makes the libraries the fuzz targets link and the targets
+# (tests/fuzz); no window, test programs, tools or benchmarks.
+if(DOM_SANITIZE STREQUAL "fuzz")
+  set(DOM_FUZZ ON)
+else()
+  set(DOM_FUZZ OFF)
+endif()
+# Tools and benchmarks are built only where they run: the normal build.
+if(DOM_SANITIZE STREQUAL "")
+  set(DOM_BUILD_TOOLS ON)
+else()
+  set(DOM_BUILD_TOOLS OFF)
 endif()
 
 set(DOM_APP_ID "com.dravix.dominoes" CACHE STRING "Application identifier")
@@ -35,6 +49,16 @@ if(DOM_SANITIZE STREQUAL "address")
 elseif(DOM_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(DOM_SANITIZE STREQUAL "fuzz")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DOM_SANITIZE=fuzz needs clang (-DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14)")
+  endif()
+  # Coverage for libFuzzer everywhere but the units with coroutines, which
+  # clang 14 cannot instrument under UBSan (dom_set_warnings takes it off
+  # for them, see DominoesHelpers.cmake).
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT DOM_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "DOM_SANITIZE must be empty, 'address' or 'thread', not '${DOM_SANITIZE}'")
+  message(FATAL_ERROR "DOM_SANITIZE must be empty, 'address', 'thread' or 'fuzz', not '${DOM_SANITIZE}'")
 endif()

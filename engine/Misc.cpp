@@ -41,9 +41,11 @@ size_t MainThreadQueue::pending() const {
     return m_work.size();
 }
 
+// Never destroyed: a network's callback thread may still post while the
+// process exits, after every static destructor of ours has run.
 MainThreadQueue& MainThreadQueue::global() {
-    static MainThreadQueue queue;
-    return queue;
+    static MainThreadQueue* queue = new MainThreadQueue;
+    return *queue;
 }
 
 }  // namespace engine

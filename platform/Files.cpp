@@ -29,6 +29,8 @@ std::string withoutTrailingSlash(std::string path) {
 std::optional<std::string> Files::readText(const std::string& path) const {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > kMaxTextBytes) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;

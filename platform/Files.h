@@ -14,8 +14,10 @@ public:
     virtual std::string resourcesPath() const = 0;
     virtual std::string persistentDataPath() const = 0;    // created on first use
 
-    // Whole file as UTF-8 text; none when missing or unreadable.
+    // Whole file as UTF-8 text; none when missing, unreadable or larger than
+    // kMaxTextBytes (every caller logs its own line for none).
     virtual std::optional<std::string> readText(const std::string& path) const;
+    static constexpr unsigned long long kMaxTextBytes = 16ull << 20;
     // Packaged resource by name without extension ("localizations/string"):
     // the first file named so with any extension, or exactly so. None if absent.
     virtual std::optional<std::string> readResource(const std::string& name) const;

@@ -76,7 +76,10 @@ public:
     std::optional<std::string> getString(const std::string& key) const override {
         std::optional<std::string> out;
         read(key, [&](sqlite3_stmt* stmt) {
-            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return;
+            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) {
+                wrongType(key, "a text");
+                return;
+            }
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
             out = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         });
@@ -87,6 +90,7 @@ public:
         int64_t out = defaultValue;
         read(key, [&](sqlite3_stmt* stmt) {
             if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) out = sqlite3_column_int64(stmt, 0);
+            else wrongType(key, "an integer");
         });
         return out;
     }
@@ -147,6 +151,11 @@ private:
 
     static void bindKey(sqlite3_stmt* stmt, const std::string& key) {
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    }
+
+    // A stored value of another type than asked for reads as absent.
+    void wrongType(const std::string& key, const char* wanted) const {
+        m_log.warning("Preferences: \"" + key + "\" in " + m_path + " is not " + wanted + ", read as absent");
     }
 
     template <class OnRow>

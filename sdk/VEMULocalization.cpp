@@ -12,22 +12,29 @@ using U = VEMUUtil;
 // Length of the white-space character that starts at `s[i]` (UTF-8), or 0.
 // ASCII white space plus the Unicode separators a table may carry around a
 // text (no-break space, the ideographic space of Chinese texts, ...).
+// Every byte is checked against the end of the text: a cut sequence, or one
+// whose later bytes are not the space's, is no space and stays as it is.
 size_t spaceAt(const std::string& s, size_t i) {
+    if (i >= s.size()) return 0;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == ' ' || (c >= 9 && c <= 13)) return 1;
-    auto byte = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-    if (c == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;                   // U+0085, U+00A0
-    if (c == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;                     // U+1680
-    if (c == 0xE2 && byte(1) == 0x80 && (byte(2) <= 0x8A || byte(2) == 0xA8 || byte(2) == 0xA9 || byte(2) == 0xAF))
-        return 3;                                                                      // U+2000..200A, 2028, 2029, 202F
-    if (c == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;                     // U+205F
-    if (c == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;                     // U+3000
+    // The byte k places on, or -1 past the end.
+    auto byte = [&](size_t k) { return k < s.size() - i ? int{static_cast<unsigned char>(s[i + k])} : -1; };
+    if (c == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;  // U+0085, U+00A0
+    if (c == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;    // U+1680
+    if (c == 0xE2 && byte(1) == 0x80) {
+        const int b = byte(2);
+        if ((b >= 0x80 && b <= 0x8A) || b == 0xA8 || b == 0xA9 || b == 0xAF) return 3;  // U+2000..200A, 2028, 2029, 202F
+    }
+    if (c == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // U+205F
+    if (c == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // U+3000
     return 0;
 }
 
-// Start of the white-space character that ends just before `end`, or `end`.
-size_t spaceBefore(const std::string& s, size_t end) {
-    for (size_t len = 1; len <= 3 && len <= end; ++len)
+// Start of the white-space character that ends just before `end` and starts
+// at or after `begin`, or `end`.
+size_t spaceBefore(const std::string& s, size_t begin, size_t end) {
+    for (size_t len = 1; len <= 3 && len <= end - begin; ++len)
         if (spaceAt(s, end - len) == len) return end - len;
     return end;
 }
@@ -41,7 +48,7 @@ std::string trimSpace(const std::string& s) {
     }
     size_t end = s.size();
     while (end > begin) {
-        size_t start = spaceBefore(s, end);
+        size_t start = spaceBefore(s, begin, end);
         if (start == end) break;
         end = start;
     }

@@ -95,6 +95,12 @@ public:
     // description and debug flag now current. True when it did the work,
     // false on every later call (which changes nothing).
     static bool init();
+    // The document choice and read of init() alone, from the two copies'
+    // texts (the cached "gbconfig", the shipped "gbcfg.json"; none for
+    // absent): its log lines, then readGbConfig on the chosen copy, or the
+    // error line "Can not find gbcfg.json". True when a document was taken.
+    // `why`, when given, receives which copy was taken and why, in words.
+    static bool readStartupConfig(const VEMUString& cached, const VEMUString& shipped, std::string* why = nullptr);
 
     // ======== level tracking, ad facade, end-of-level ad policy (VEMUManagerLevel.cpp)
     // Every operation here needs init() to have run. Times are local ticks of

@@ -9,15 +9,27 @@ bool AdNetworksSettings::read(const std::string& text, std::string& error) {
         return false;
     }
     const JsonValue& doc = *parsed.value;
-    if (auto it = doc.find("stepMode"); it != doc.end() && it->is_boolean())
-        topOn.stepMode = admob.stepMode = unity.stepMode = it->get<bool>();
-    if (auto it = doc.find("TopOn"); it != doc.end()) topOn.read(*it);
-    if (auto it = doc.find("Admob"); it != doc.end()) admob.read(*it);
-    if (auto it = doc.find("Unity"); it != doc.end()) unity.read(*it);
-    if (auto it = doc.find("presenter"); it != doc.end() && it->is_object()) {
-        if (auto d = it->find("displaySeconds"); d != it->end() && d->is_number())
-            displaySeconds = std::max(0.0, d->get<double>());
-        if (auto c = it->find("clickEachShow"); c != it->end() && c->is_boolean()) clickEachShow = c->get<bool>();
+    problems.clear();
+    if (auto it = doc.find("stepMode"); it != doc.end()) {
+        if (it->is_boolean()) topOn.stepMode = admob.stepMode = unity.stepMode = it->get<bool>();
+        else problems.push_back("stepMode is not a boolean, kept");
+    }
+    if (auto it = doc.find("TopOn"); it != doc.end()) topOn.read(*it, "TopOn.", problems);
+    if (auto it = doc.find("Admob"); it != doc.end()) admob.read(*it, "Admob.", problems);
+    if (auto it = doc.find("Unity"); it != doc.end()) unity.read(*it, "Unity.", problems);
+    if (auto it = doc.find("presenter"); it != doc.end()) {
+        if (!it->is_object()) {
+            problems.push_back("presenter is not an object, kept");
+        } else {
+            if (auto d = it->find("displaySeconds"); d != it->end()) {
+                if (d->is_number()) displaySeconds = std::max(0.0, d->get<double>());
+                else problems.push_back("presenter.displaySeconds is not a number, kept");
+            }
+            if (auto c = it->find("clickEachShow"); c != it->end()) {
+                if (c->is_boolean()) clickEachShow = c->get<bool>();
+                else problems.push_back("presenter.clickEachShow is not a boolean, kept");
+            }
+        }
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/Admob.h"
@@ -32,8 +33,10 @@ struct AdNetworksSettings {
     bool clickEachShow = false;
 
     // Reads a settings document over the current values; false (with the
-    // reason) when the text is not a JSON object.
+    // reason) when the text is not a JSON object. A member of the wrong type
+    // keeps its value and adds one line to `problems`.
     bool read(const std::string& text, std::string& error);
+    std::vector<std::string> problems;
 };
 
 class AdNetworks {

@@ -6,24 +6,37 @@
 namespace platform::ads {
 
 namespace {
-double readRate(const JsonValue& object, const char* key, double current) {
+// The member `key` when it is there and `valid`; a member that is there but
+// not valid is one problem line, named by `prefix` + `key`.
+template <class Valid>
+const JsonValue* memberOf(const JsonValue& object, const char* key, Valid valid, const char* what,
+                          const std::string& prefix, std::vector<std::string>& problems) {
     auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return current;
-    return std::clamp(it->get<double>(), 0.0, 1.0);
+    if (it == object.end()) return nullptr;
+    if (valid(*it)) return &*it;
+    problems.push_back(prefix + key + " is not " + what + ", kept");
+    return nullptr;
 }
+bool isNumber(const JsonValue& v) { return v.is_number(); }
 }  // namespace
 
-void AdNetworkSettings::read(const JsonValue& object) {
-    if (!object.is_object()) return;
-    fillRate = readRate(object, "fillRate", fillRate);
-    loadFailureRate = readRate(object, "loadFailureRate", loadFailureRate);
-    showFailureRate = readRate(object, "showFailureRate", showFailureRate);
-    rewardRate = readRate(object, "rewardRate", rewardRate);
-    if (auto it = object.find("loadLatency"); it != object.end() && it->is_number())
-        loadLatencySeconds = std::max(0.0, it->get<double>());
-    if (auto it = object.find("seed"); it != object.end() && it->is_number_integer())
-        seed = it->get<uint64_t>();
-    if (auto it = object.find("stepMode"); it != object.end() && it->is_boolean()) stepMode = it->get<bool>();
+void AdNetworkSettings::read(const JsonValue& object, const std::string& prefix, std::vector<std::string>& problems) {
+    if (!object.is_object()) {
+        problems.push_back(prefix.substr(0, prefix.size() - 1) + " is not an object, kept");
+        return;
+    }
+    for (auto [key, rate] : {std::pair{"fillRate", &fillRate}, std::pair{"loadFailureRate", &loadFailureRate},
+                             std::pair{"showFailureRate", &showFailureRate}, std::pair{"rewardRate", &rewardRate}})
+        if (const JsonValue* v = memberOf(object, key, isNumber, "a number", prefix, problems))
+            *rate = std::clamp(v->get<double>(), 0.0, 1.0);
+    if (const JsonValue* v = memberOf(object, "loadLatency", isNumber, "a number", prefix, problems))
+        loadLatencySeconds = std::max(0.0, v->get<double>());
+    if (const JsonValue* v = memberOf(object, "seed", [](const JsonValue& j) { return j.is_number_integer(); },
+                                      "an integer", prefix, problems))
+        seed = v->get<uint64_t>();
+    if (const JsonValue* v = memberOf(object, "stepMode", [](const JsonValue& j) { return j.is_boolean(); },
+                                      "a boolean", prefix, problems))
+        stepMode = v->get<bool>();
 }
 
 SimAdServer::SimAdServer(std::string network) : m_network(std::move(network)), m_random(m_settings.seed) {}

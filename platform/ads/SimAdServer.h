@@ -33,8 +33,9 @@ struct AdNetworkSettings {
     // Reads the keys of one network's object ("fillRate", "loadLatency",
     // "loadFailureRate", "showFailureRate", "rewardRate", "seed", "stepMode");
     // absent keys keep their value, rates are clamped to 0..1, a negative
-    // latency counts as 0.
-    void read(const JsonValue& object);
+    // latency counts as 0. A key of the wrong type keeps its value too and
+    // adds one line to `problems`, named with `prefix` ("TopOn.").
+    void read(const JsonValue& object, const std::string& prefix, std::vector<std::string>& problems);
 };
 
 struct LoadOutcome {

@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "sdk/VEMUReport.h"
 #include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertTimers.h"
 
 namespace {
 using U = VEMUUtil;
@@ -96,13 +97,23 @@ bool AdvertBaseController::close() {
     return true;
 }
 
+AdvertBaseController::~AdvertBaseController() { AdvertTimers::cancel(m_silenceTimer); }
+
 void AdvertBaseController::baseOnRequest() {
     baseLog(U::LOG_TYPE_DEBUG, " baseOnRequest");
     report("request", std::nullopt);
+    AdvertTimers::cancel(m_silenceTimer);
+    const double silence = AdvertManager::requestSilenceSeconds();
+    m_silenceTimer = AdvertTimers::after(silence, [this, silence] {
+        m_silenceTimer = 0;
+        baseLog(U::LOG_TYPE_WARNING, " asked " + m_source + " for an ad " + std::to_string(static_cast<long>(silence)) +
+                                         " s ago and heard nothing");
+    });
 }
 
 void AdvertBaseController::baseOnLoaded() {
     baseLog(U::LOG_TYPE_DEBUG, " baseOnLoaded ");
+    AdvertTimers::cancel(m_silenceTimer);
     m_loadDate = platform::Services::clock().localNowTicks();
     m_showTimes = 0;
     m_state = STATE_LOADED;
@@ -138,6 +149,7 @@ void AdvertBaseController::baseOnRewarded(const std::string& message) {
 
 void AdvertBaseController::baseOnError(const VEMUString& error) {
     baseLog(U::LOG_TYPE_ERROR, " baseOnError " + U::text(error));
+    AdvertTimers::cancel(m_silenceTimer);
     m_state = STATE_ERROR;
     if (auto* l = m_listener.get()) l->onAdError(*this, error);
     m_ifLoadAndShow = false;

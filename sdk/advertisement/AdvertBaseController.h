@@ -44,7 +44,7 @@ public:
     // 0 for it, with one warning line.
     AdvertBaseController(const platform::JsonValue& cfgObj, const std::string& appName, const std::string& appDesc,
                          bool ifDebug);
-    ~AdvertBaseController() override = default;
+    ~AdvertBaseController() override;
     AdvertBaseController(const AdvertBaseController&) = delete;
     AdvertBaseController& operator=(const AdvertBaseController&) = delete;
 
@@ -115,4 +115,9 @@ protected:
     int64_t m_loadDate = 0;  // local ticks (100 ns) of the last finished load
     int m_showTimes = 0;
     int m_state = STATE_IDLE;
+
+private:
+    // A request the network has not answered yet: one warning line when it
+    // stays silent for AdvertManager::requestSilenceSeconds().
+    uint64_t m_silenceTimer = 0;
 };

@@ -14,6 +14,7 @@
 namespace {
 using U = VEMUUtil;
 constexpr const char* kShippedConfig = "adcfg.json";
+void warnSharedUnits(const AdvertPlacementMap& placements);
 
 std::vector<std::string> splitAtBar(const std::string& text) {
     std::vector<std::string> pieces;
@@ -77,8 +78,7 @@ AdvertManager* AdvertManager::getInstance(const VEMUString& appName, const VEMUS
     }
     registerConfigSecrets(*text);
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "Init config by " + *text);
-    auto parsed = platform::parseJson(*text);
-    instance->libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
+    instance->libInitByJConfigText(*text);
     return instance;
 }
 
@@ -108,6 +108,11 @@ void AdvertManager::registerConfigSecrets(const std::string& configText) {
     if (parsed.value) registerConfigSecrets(*parsed.value);
 }
 
+bool AdvertManager::libInitByJConfigText(const std::string& configText) {
+    auto parsed = platform::parseJson(configText);
+    return libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
+}
+
 bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
     if (!config || !config->is_object()) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig param null");
@@ -124,7 +129,10 @@ bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
             U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor entry is not an object, skipped");
             continue;
         }
-        bool notinit = platform::jsonBool(vendor, CFG_TAG_NOTINIT).value_or(false);
+        const std::optional<bool> flag = platform::jsonBool(vendor, CFG_TAG_NOTINIT);
+        if (!flag && platform::jsonHas(vendor, CFG_TAG_NOTINIT))
+            U::VEMULog(U::LOG_TYPE_ERROR, TAG, "libInitByJConfig vendor notinit is not a boolean, false used");
+        const bool notinit = flag.value_or(false);
         initVendorByAppID(platform::jsonText(vendor, CFG_TAG_NAME), platform::jsonText(vendor, CFG_TAG_APPID), notinit);
     }
 
@@ -143,7 +151,43 @@ bool AdvertManager::libInitByJConfig(const platform::JsonValue* config) {
     }
     ++m_configurationPass;
     for (const auto& entry : *places) addPlacementEntry(entry);
+    warnSharedUnits(m_placementList);
     return true;
+}
+
+namespace {
+double g_closeWatchdogSeconds = AdvertManager::kDefaultCloseWatchdogSeconds;
+double g_requestSilenceSeconds = AdvertManager::kDefaultRequestSilenceSeconds;
+
+// One unit id in two placements: the networks report its events to both
+// controllers, so the analytics count one show twice. One warning per unit.
+void warnSharedUnits(const AdvertPlacementMap& placements) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> units;  // "source unit" -> placements, in order
+    for (const auto& [position, placement] : placements) {
+        for (const auto& controller : placement->controllers()) {
+            const std::string key = controller->source() + " unit " + U::text(controller->ID());
+            auto it = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.first == key; });
+            if (it == units.end()) it = units.insert(units.end(), {key, {}});
+            if (std::find(it->second.begin(), it->second.end(), position) == it->second.end())
+                it->second.push_back(position);
+        }
+    }
+    for (const auto& [key, positions] : units) {
+        if (positions.size() < 2) continue;
+        std::string names;
+        for (const auto& p : positions) names += (names.empty() ? "" : ", ") + p;
+        U::VEMULog(U::LOG_TYPE_WARNING, AdvertManager::TAG,
+                   "placements " + names + " share the " + key +
+                       ": its events reach every one of them, so the analytics count each show more than once");
+    }
+}
+}  // namespace
+
+double AdvertManager::closeWatchdogSeconds() { return g_closeWatchdogSeconds; }
+double AdvertManager::requestSilenceSeconds() { return g_requestSilenceSeconds; }
+void AdvertManager::setSafetyTimes(double closeWatchdogSeconds, double requestSilenceSeconds) {
+    g_closeWatchdogSeconds = closeWatchdogSeconds;
+    g_requestSilenceSeconds = requestSilenceSeconds;
 }
 
 void AdvertManager::addPlacementEntry(const platform::JsonValue& entry) {
@@ -311,4 +355,9 @@ std::string AdvertManager::getAdTtypeString(int adtype) {
 namespace {
 [[maybe_unused]] const bool kReset =
     platform::ProcessState::add("AdvertManager", platform::ProcessState::kOwners, &AdvertManager::destroyInstance);
+[[maybe_unused]] const bool kResetSafetyTimes = platform::ProcessState::add(
+    "AdvertManager safety times", platform::ProcessState::kState, [] {
+        AdvertManager::setSafetyTimes(AdvertManager::kDefaultCloseWatchdogSeconds,
+                                      AdvertManager::kDefaultRequestSilenceSeconds);
+    });
 }  // namespace

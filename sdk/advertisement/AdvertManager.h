@@ -119,6 +119,9 @@ public:
     // an array count as absent.
     virtual bool libInitByJConfig(const platform::JsonValue* config);
     bool libInitByJConfig(const platform::JsonValue& config) { return libInitByJConfig(&config); }
+    // A pass over a document's text: text that is not JSON (too large or too
+    // deep included) is a document that is none ("libInitByJConfig param null").
+    bool libInitByJConfigText(const std::string& configText);
     virtual AdvertPlacement* createPlacement(int type, const VEMUString& position, int showType, int validLaunchTimes,
                                              bool ifShow);
     virtual AdvertPlacement* getPlacement(const VEMUString& position);
@@ -128,6 +131,16 @@ public:
     // The app id recorded for a source (itself possibly none); none when the
     // source was never registered.
     virtual VEMUString getAppId(const std::string& source) const;
+
+    // ---- ad safety (what the networks do not give)
+    // A full-screen ad shown this long without its close is closed by the
+    // placement's watchdog (default 120 s); a load request unanswered this
+    // long logs one warning (default 60 s). 0 or less: off.
+    static double closeWatchdogSeconds();
+    static double requestSilenceSeconds();
+    static void setSafetyTimes(double closeWatchdogSeconds, double requestSilenceSeconds);
+    static constexpr double kDefaultCloseWatchdogSeconds = 120;
+    static constexpr double kDefaultRequestSilenceSeconds = 60;
 
     // ---- permissions
     static void addNeededPermission(std::vector<std::string>& permissionList, const std::string& permission);

@@ -5,6 +5,7 @@
 #include "engine/MainThreadQueue.h"
 #include "platform/Services.h"
 #include "sdk/VEMUUtil.h"
+#include "sdk/advertisement/AdvertTimers.h"
 
 namespace {
 constexpr const char* kTag = "AdvertNetworks";
@@ -64,6 +65,8 @@ void AdvertNetworks::prepare() {
         VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + " not read: " + error);
         return;
     }
+    for (const std::string& problem : settings.problems)
+        VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + ": " + problem);
     hub().configure(settings);
 }
 
@@ -71,6 +74,7 @@ void AdvertNetworks::toMainThread(std::function<void()> work) { engine::MainThre
 
 void AdvertNetworks::resetForTests(bool stepMode) {
     platform::ads::AdNetworks::resetGlobal();
+    AdvertTimers::resetForTests();
     PumpState& state = pump();
     ++state.generation;
     state.posted = false;

@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 #include "sdk/advertisement/AdvertManager.h"
+#include "sdk/advertisement/AdvertTimers.h"
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
 #include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
 #include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"
@@ -38,7 +39,14 @@ AdvertPlacement::AdvertPlacement(int type, std::string position, int showType, i
       m_ifShow(ifShow),
       m_ifDebug(ifDebug) {}
 
-AdvertPlacement::~AdvertPlacement() = default;
+AdvertPlacement::~AdvertPlacement() { AdvertTimers::cancel(m_closeWatchdog); }
+
+namespace {
+bool isFullScreen(const AdvertBaseController& c) {
+    return c.type() == AdvertManager::ADTYPE_INTERSTITIAL || c.type() == AdvertManager::ADTYPE_REWARDVIDEO ||
+           c.type() == AdvertManager::ADTYPE_FULLVIDEO;
+}
+}  // namespace
 
 void AdvertPlacement::addAdvertController(const platform::JsonValue& cfgObj, const VEMUString& source) {
     AdvertManager* manager = AdvertManager::Instance();
@@ -148,6 +156,12 @@ bool AdvertPlacement::show(const HostObject& hostObject, AdvertListener* listene
         return false;
     }
     if (refusedByLaunchTime("show")) return false;
+    if (m_onScreen) {
+        // A second show would put a second ad over the first one.
+        U::VEMULog(U::LOG_TYPE_WARNING, TAG,
+                   "AdvertPlacement show refused, a full-screen ad of placement " + m_position + " is on screen");
+        return false;
+    }
     if (!isLoaded()) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "AdvertPlacement show isLoaded false");
         return false;
@@ -159,7 +173,13 @@ bool AdvertPlacement::show(const HostObject& hostObject, AdvertListener* listene
         AdvertBaseController& controller = *m_controllerList[static_cast<size_t>(index)];
         if (controller.Loaded()) {
             m_lastIndex = index;
-            return controller.show(hostObject, this);
+            const bool started = controller.show(hostObject, this);
+            if (started && isFullScreen(controller)) {
+                m_onScreen = &controller;
+                AdvertTimers::cancel(m_closeWatchdog);
+                m_closeWatchdog = AdvertTimers::after(AdvertManager::closeWatchdogSeconds(), [this] { onCloseWatchdog(); });
+            }
+            return started;
         }
         U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "AdvertPlacement show index " + std::to_string(index) + " Loaded false");
         controller.load(hostObject, this);
@@ -202,12 +222,33 @@ void AdvertPlacement::onAdRewarded(AdvertBaseController&, const std::string&) {
     if (auto* l = m_listener.get()) l->onAdRewarded(m_type, m_position);
 }
 
-void AdvertPlacement::onAdError(AdvertBaseController&, const VEMUString& error) {
+void AdvertPlacement::onAdError(AdvertBaseController& controller, const VEMUString& error) {
     U::VEMULog(U::LOG_TYPE_ERROR, TAG, " placement " + m_position + " onAdError " + U::text(error));
     m_error = error;
+    if (&controller == m_onScreen) {
+        m_onScreen = nullptr;
+        AdvertTimers::cancel(m_closeWatchdog);
+    }
 }
 
-void AdvertPlacement::onAdFinish(AdvertBaseController&) {
+void AdvertPlacement::onCloseWatchdog() {
+    m_closeWatchdog = 0;
+    AdvertBaseController* controller = m_onScreen;
+    if (!controller) return;
+    U::VEMULog(U::LOG_TYPE_WARNING, TAG,
+               " placement " + m_position + " full-screen ad of " + controller->source() + " unit " +
+                   U::text(controller->ID()) + " not closed after " +
+                   std::to_string(static_cast<long>(AdvertManager::closeWatchdogSeconds())) +
+                   " s, closed by the watchdog");
+    controller->baseOnFinish(std::string("closed by the watchdog"));
+    m_onScreen = nullptr;
+}
+
+void AdvertPlacement::onAdFinish(AdvertBaseController& controller) {
+    if (&controller == m_onScreen) {
+        m_onScreen = nullptr;
+        AdvertTimers::cancel(m_closeWatchdog);
+    }
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, " placement " + m_position + " onAdFinish");
     if (auto* l = m_listener.get()) l->onAdFinished(m_type, m_position);
 }

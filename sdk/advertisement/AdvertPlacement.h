@@ -71,8 +71,18 @@ public:
     const VEMUString& error() const { return m_error; }
     bool ifRewarded() const { return m_ifRewarded; }
     const std::vector<std::unique_ptr<AdvertBaseController>>& controllers() const { return m_controllerList; }
+    // The controller whose full-screen ad is on screen (from its show until
+    // its close or error), or none. While one is, show() refuses.
+    const AdvertBaseController* fullScreenOnScreen() const { return m_onScreen; }
 
 protected:
+    // The close that never came: one warning, then the controller finishes
+    // as if its network had reported the close.
+    void onCloseWatchdog();
+
+    AdvertBaseController* m_onScreen = nullptr;
+    uint64_t m_closeWatchdog = 0;
+
     int m_type;
     std::string m_position;
     int m_showType;

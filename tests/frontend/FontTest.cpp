@@ -30,7 +30,8 @@ protected:
 // the texts given.
 TEST_F(FontTest, TheAtlasHoldsEveryCharacterOfTheGivenTextsAndStaysSmall) {
     frontend::UIRenderer ui;
-    ui.loadFont(kFont, {"{\"title\": \"多米诺骨牌\"}", "点击开始 Play"});
+    // A cut or invalid sequence in a text is no glyph and ends nothing early.
+    ui.loadFont(kFont, {"{\"title\": \"多米诺骨牌\"}", "点击开始 Play", "\xe5\xa4", "\xf0\x9f", "\xff\xe2\x80"});
     ImFont* font = ui.font();
     ASSERT_NE(font, nullptr);
     for (ImWchar c : {u'诺', u'多', u'牌', u'击', u'P', u'é'}) EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << int(c);
@@ -64,7 +65,8 @@ TEST_F(FontTest, TextsStayInsideTheirRectanglesWhateverTheirShape) {
                 {"type": "UIText", "text": "", "fontSize": 0.08}]}])");
     auto* text = world.find("Column")->getComponent<engine::UIText>();
     const char* cases[] = {"", "\n", "多米诺骨牌多米诺骨牌多米诺骨牌", "Level complete!\n", "a\n\nb",
-                           "Averyveryverylongwordwithoutanyspace", "\xe5\xa4"};
+                           "Averyveryverylongwordwithoutanyspace", "\xe5\xa4", "多米诺骨牌\xe2\x80",
+                           "\xf0\x9f\x8e", "\xc2", "a\x80\xbf\xfe b"};
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1280, 720);
     io.DeltaTime = 1.0f / 60;

@@ -49,6 +49,9 @@ struct PathCase {
     int linePoints;
     std::vector<Vec3> pos;
     Vec3 lineEnd;
+    // Each reflection adds the physics' error in the hit normal to the
+    // direction: a few hundredths over tens of units after two mirrors.
+    float eps = 2e-3f;
 };
 
 class ReflectedPath : public ::testing::TestWithParam<PathCase> {};
@@ -61,16 +64,26 @@ TEST_P(ReflectedPath, LineAndHitPoints) {
     ball.rcr->Reflections();
     ASSERT_EQ(ball.line->positionCount(), c.linePoints) << c.name;
     EXPECT_TRUE(near(ball.line->getPosition(0), {0, 0.4f, 0})) << c.name;
-    EXPECT_TRUE(near(ball.line->getPosition(c.linePoints - 1), c.lineEnd))
+    EXPECT_TRUE(near(ball.line->getPosition(c.linePoints - 1), c.lineEnd, c.eps))
         << c.name << ": ends at " << ball.line->getPosition(c.linePoints - 1);
     ASSERT_EQ(ball.rcr->pos->size(), c.pos.size()) << c.name;
     for (size_t i = 0; i < c.pos.size(); ++i)
-        EXPECT_TRUE(near((*ball.rcr->pos)[i], c.pos[i])) << c.name << " point " << i << " " << (*ball.rcr->pos)[i];
+        EXPECT_TRUE(near((*ball.rcr->pos)[i], c.pos[i], c.eps)) << c.name << " point " << i << " " << (*ball.rcr->pos)[i];
     EXPECT_GE(ball.rcr->nReflections, 1);
 }
 
 // A mirror turned 45 degrees whose face crosses the ray at z = 30 sends it along +x.
 void mirrorAt30(GameTestWorld& game) { wallAcross(game, "Mirror", {-0.0707107f, 0.4f, 30.0707107f}, -45); }
+// Then one parallel to it whose face crosses that ray at x = 20 sends it along +z again.
+void mirrorsAt30And20(GameTestWorld& game) {
+    mirrorAt30(game);
+    wallAcross(game, "Mirror", {20.0707107f, 0.4f, 29.9292893f}, -45);
+}
+// And a third, crossing the ray at z = 60, sends it along +x.
+void threeMirrors(GameTestWorld& game) {
+    mirrorsAt30And20(game);
+    wallAcross(game, "Mirror", {19.9292893f, 0.4f, 60.0707107f}, -45);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReflectedPath,
@@ -88,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                  3, {{0, 0.4f, 30}, {20, 0.4f, 30}}, {20, 0.4f, 30}},
         PathCase{"mirror_then_open_space_uses_the_remaining_length", 2, mirrorAt30, 3, {{0, 0.4f, 30}},
                  {70, 0.4f, 30}},
+        // The length (100) is one budget for the whole path: 30 + 20 + 50.
+        PathCase{"two_mirrors_share_the_length", 3, mirrorsAt30And20, 4, {{0, 0.4f, 30}, {20, 0.4f, 30}},
+                 {20, 0.4f, 80}, 0.25f},
+        // 30 + 20 + 30 + 20.
+        PathCase{"three_mirrors_share_the_length", 4, threeMirrors, 5,
+                 {{0, 0.4f, 30}, {20, 0.4f, 30}, {20, 0.4f, 60}}, {40, 0.4f, 60}, 0.25f},
         PathCase{"wall_beyond_the_remaining_length", 2,
                  [](GameTestWorld& g) {
                      mirrorAt30(g);

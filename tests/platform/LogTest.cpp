@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"Twice", {"abc123"}, "abc123 and abc123", "*** and ***"},
                       MaskCase{"Overlapping", {"abcdef", "defghi"}, "xxabcdefghiyy", "xx***yy"},
                       MaskCase{"ShorterInsideLonger", {"cde", "abcdefg"}, "[abcdefg]", "[***]"},
-                      MaskCase{"NotThere", {"secret"}, "secre t", "secre t"}),
+                      MaskCase{"NotThere", {"secret"}, "secre t", "secre t"},
+                      // Each occurrence is looked for from the byte after the last one's
+                      // start: "aba" is in "xababay" twice, sharing the middle "a".
+                      MaskCase{"OverlappingItself", {"aba"}, "xababay", "x***y"},
+                      MaskCase{"OverlappingItselfOddRun", {"aa"}, "baaab aab", "b***b ***b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Log, SecretsAreMaskedInEverySink) {

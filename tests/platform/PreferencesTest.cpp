@@ -356,15 +356,20 @@ std::optional<int64_t> committedInt(const std::string& path, const std::string& 
     return out;
 }
 
-// A power loss keeps only what was synced: every write outside a batch costs
-// an fsync of the WAL before it returns, and is then in the file for any
-// other connection.
-TEST(SqlitePreferences, EveryWriteOutsideABatchIsSyncedBeforeItReturns) {
+// A file store opened through the fsync-counting VFS.
+class SyncedStore : public ::testing::Test {
+protected:
     TempFolder folder;
     const std::string path = folder.file("prefs.db");
     testsupport::SyncCountingVfs vfs;
     LoggedStore ctx;
-    auto prefs = openSqlitePreferences(path, ctx.log);
+    std::unique_ptr<Preferences> prefs = openSqlitePreferences(path, ctx.log);
+};
+
+// A power loss keeps only what was synced: every write outside a batch costs
+// an fsync of the WAL before it returns, and is then in the file for any
+// other connection.
+TEST_F(SyncedStore, EveryWriteOutsideABatchIsSyncedBeforeItReturns) {
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
         {"setInt", [&] { prefs->setInt("level", 3); }},
         {"setString", [&] { prefs->setString("gbconfig", "{}"); }},
@@ -382,12 +387,7 @@ TEST(SqlitePreferences, EveryWriteOutsideABatchIsSyncedBeforeItReturns) {
 
 // A batch's writes are one transaction: nothing reaches the disk until the
 // outermost endBatch, which then costs what one single write costs.
-TEST(SqlitePreferences, ABatchIsOneCommitAtItsEnd) {
-    TempFolder folder;
-    const std::string path = folder.file("prefs.db");
-    testsupport::SyncCountingVfs vfs;
-    LoggedStore ctx;
-    auto prefs = openSqlitePreferences(path, ctx.log);
+TEST_F(SyncedStore, ABatchIsOneCommitAtItsEnd) {
     prefs->setInt("warm-up", 1);  // the WAL's header is synced once, with its first commit
     int before = vfs.walSyncs;
     prefs->setInt("level", 1);

@@ -42,12 +42,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Runs `$1` in bash from the copy's root; its stdout and stderr land in
 # $work/out and $work/err. Nonzero status is a failure.
 run() {
-  echo "\$ $1"
+  local start=$SECONDS
   if ! timeout 300 bash -c "$1" >"$work/out" 2>"$work/err"; then
+    echo "\$ $1"
     fail "$1"
     tail -n 20 "$work/err"
     return 1
   fi
+  echo "\$ $1   ($((SECONDS - start)) s)"
 }
 last_line() { tail -n 1 "$work/out"; }
 has() { grep -q -- "$2" "$1" || fail "$1 lacks $2"; }
@@ -60,6 +62,14 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
+    "bench/web/measure.py"*)
+      # Measures the web build (needs build/web and Chromium): only parsed here.
+      /usr/bin/python3 -m py_compile bench/web/measure.py || fail "bench/web/measure.py does not parse" ;;
+    "./play --web"*)
+      # Builds the browser version (emscripten, minutes): the web stage of
+      # ./test builds it, plays it in Chromium and serves it with this very
+      # command (tests/web/serve-command.sh); here it is only parsed.
+      bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
     "./play --web"*)
@@ -88,6 +98,13 @@ run_command() {
     "./play --portrait")
       # No display here, so a portrait run is headless, with a portrait screen.
       run "$cmd" ;;
+    "cmake --install build/normal --prefix ~/opt/dominoes")
+      run "$cmd" && for f in bin/dominoes lib/dominoes/libdominoes-window.so share/dominoes/assets/scenes/build.json \
+                          lib/cmake/DominoesSdk/DominoesSdkConfig.cmake; do
+        [[ -e "$HOME/opt/dominoes/$f" ]] || fail "$cmd: no $f"
+      done ;;
+    "~/opt/dominoes/bin/dominoes --headless --autoplay 1")
+      run "$cmd" && { [[ "$(last_line)" == "1 won, 0 lost" ]] || fail "$cmd: $(last_line)"; } ;;
     "./play --lang zh")
       run "$cmd" ;;
     "ls ~/.local/share/dominoes/")
@@ -104,8 +121,11 @@ run_command() {
       run "$cmd -- -n" ;;
     "cmake --build build/normal --target benchmarks")
       run "$cmd" ;;
+    "./build/normal/bench/physics/"*)
+      # Shortened: the smallest chain only, once (all sizes take minutes).
+      run "$cmd --benchmark_min_time=0.001 --benchmark_repetitions=1 --benchmark_filter=/40\$" ;;
     "./build/normal/bench/"*)
-      # Shortened: each benchmark once, briefly (the full runs take a minute).
+      # Shortened: each benchmark once, briefly.
       run "$cmd --benchmark_min_time=0.001 --benchmark_repetitions=1" ;;
     "bench/init/callgrind.sh build/normal")
       if command -v valgrind >/dev/null; then run "$cmd" && has "$work/out" "instructions: [0-9]"; fi ;;

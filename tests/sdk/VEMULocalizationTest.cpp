@@ -64,6 +64,21 @@ const LookupCase kLookups[] = {
      LogChannel::Ordinary},
     {"an id in neither table", "a|A|甲\n", "b|B|乙\n", "English", "zzz", "zzz", "can not find this id zzz",
      LogChannel::Error},
+    // A text that ends in the first bytes of a white-space character read past
+    // its end and threw; cut and invalid sequences are kept as bytes.
+    {"Chinese text cut after two bytes of a three-byte space", std::nullopt, "x|E|中\xE2\x80\n", "Chinese", "x",
+     "中\xE2\x80", "", LogChannel::Ordinary},
+    {"Chinese text that is only a cut space", std::nullopt, "x|E|\xE3\x80\n", "Chinese", "x", "\xE3\x80", "",
+     LogChannel::Ordinary},
+    {"English fallback cut after one byte", std::nullopt, "x|\xC2|  \n", "Chinese", "x", "\xC2",
+     "this language is empty x", LogChannel::Ordinary},
+    {"cut Chinese character at the end of the table", std::nullopt, "x|E|关\xE5\x8D", "Chinese", "x", "关\xE5\x8D",
+     "", LogChannel::Ordinary},
+    {"cut sequence at both ends around a real space", std::nullopt, "x|E|\xE1\x9A\u3000中\u3000\xE2\x80\n",
+     "Chinese", "x", "\xE1\x9A\u3000中\u3000\xE2\x80", "", LogChannel::Ordinary},
+    {"an ASCII byte after two bytes of a space is no space", std::nullopt, "x|E|中\xE2\x80\x20\n", "Chinese", "x",
+     "中\xE2\x80", "", LogChannel::Ordinary},
+    {"a cut id", std::nullopt, "\xE2\x80|E|中\n", "English", "\xE2\x80", "E", "", LogChannel::Ordinary},
 };
 
 TEST_F(VEMULocalizationTest, LookupTable) {

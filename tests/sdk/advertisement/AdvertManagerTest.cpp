@@ -28,6 +28,22 @@ TEST_F(AdvertManagerTest, ConstructionMakesTheVemuFolderAndKeepsAnExistingOne) {
     EXPECT_EQ(std::filesystem::path(manager->localPath()), root / "data" / "Vemu/");
 }
 
+// One unit in two placements: its events would reach both, so the analytics
+// count one show twice. One warning per shared unit at the pass.
+TEST_F(AdvertManagerTest, UnitsSharedByPlacementsAreReportedOnceEach) {
+    const std::string places =
+        "[" + place("a", "Interstitial", unit("TopOn", "u1") + "," + unit("Unity", "v1")) + "," +
+        place("b", "RewardVideo", unit("TopOn", "u1")) + "," +
+        place("c", "Interstitial", unit("Unity", "v1") + "," + unit("Admob", "m1")) + "," +
+        place("d", "Banner", unit("Admob", "m2")) + "," +
+        place("e", "Interstitial", unit("Admob", "m3") + "," + unit("Admob", "m3")) + "]";
+    makeManager(document(kAllVendors, places));
+    const std::string tail = ": its events reach every one of them, so the analytics count each show more than once";
+    EXPECT_EQ(texts(LC::Warning),
+              (std::vector<std::string>{"VEMUMSG AdvertManager placements a, b share the TopOn unit u1" + tail,
+                                        "VEMUMSG AdvertManager placements a, c share the Unity unit v1" + tail}));
+}
+
 TEST_F(AdvertManagerTest, ConfigurationPassesFirstSecondWithBackupThirdRefused) {
     const std::string places = "[" + place("levelend_it", "Interstitial", unit("Admob", "a1")) + "]";
     AdvertManager* manager = makeManager(document(kAllVendors, places));

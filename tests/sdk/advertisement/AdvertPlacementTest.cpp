@@ -101,6 +101,7 @@ TEST_F(AdvertPlacementTest, RotateAcrossShowsAndAcrossARestart) {
         journal.clear();
         ASSERT_TRUE(p.show(nullptr));
         starts.push_back(p.lastIndex());
+        fakes[static_cast<size_t>(p.lastIndex())]->baseOnFinish(std::string("closed"));
         if (i == 1) {
             EXPECT_EQ(prefs->getInt("last_show_index_pos", -1), 0) << "after the shows at 0 and 1";
         }
@@ -113,6 +114,60 @@ TEST_F(AdvertPlacementTest, RotateAcrossShowsAndAcrossARestart) {
     allReady();
     ASSERT_TRUE(next.show(nullptr));
     EXPECT_EQ(next.lastIndex(), 1);
+}
+
+// A full-screen ad on screen: a second show is refused with one line until
+// the ad closes, fails, or the watchdog closes it (the game then hears the
+// finish it waits for, as after a real close).
+TEST_F(AdvertPlacementTest, OneFullScreenAdAtATimeAndAWatchdogForTheCloseThatNeverComes) {
+    const std::string refused = "VEMUMSG AdvertPlacement adver AdvertPlacement show refused, a full-screen ad of "
+                                "placement pos is on screen";
+    struct Case {
+        const char* name;
+        double configured;  // 0: the default
+        std::function<void(FakeController&, platform::ManualClock&)> end;
+        double watchdogAfter;  // -1: the ad ends by itself
+    };
+    const Case cases[] = {
+        {"closed", 0, [](FakeController& c, auto&) { c.baseOnFinish(std::string("closed")); }, -1},
+        {"failed", 0, [](FakeController& c, auto&) { c.baseOnError(std::string("show failed")); }, -1},
+        {"watchdog, default time", 0, nullptr, 120},
+        {"watchdog, configured time", 5, nullptr, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvertManager::setSafetyTimes(c.configured > 0 ? c.configured : AdvertManager::kDefaultCloseWatchdogSeconds,
+                                      AdvertManager::kDefaultRequestSilenceSeconds);
+        capture->clear();
+        journal.clear();
+        RecordingListener listener;
+        AdvertPlacement& p = make(AdvertPlacement::SHOWTYPE_PRIORITY, 2);
+        allReady();
+        ASSERT_TRUE(p.show(nullptr, &listener));
+        EXPECT_EQ(p.fullScreenOnScreen(), fakes[0]);
+        EXPECT_FALSE(p.show(nullptr));
+        EXPECT_EQ(countLines(refused), 1u);
+        EXPECT_EQ(shown(), std::vector<std::string>{"show 0"}) << "no second ad over the first";
+
+        if (c.end) {
+            c.end(*fakes[0], *clock);
+        } else {
+            clock->advance(c.watchdogAfter - 0.5);
+            deliver();
+            EXPECT_EQ(p.fullScreenOnScreen(), fakes[0]) << "not yet";
+            clock->advance(1.0);
+            deliver();
+            const std::string line = "VEMUMSG AdvertPlacement adver  placement pos full-screen ad of Fake unit u0 not "
+                                     "closed after " +
+                                     std::to_string(static_cast<int>(c.watchdogAfter)) + " s, closed by the watchdog";
+            EXPECT_EQ(countLines(line), 1u);
+            EXPECT_EQ(listener.calls, std::vector<std::string>{"finished 3 pos"});
+            EXPECT_EQ(adEvents("Fake-Interstitial").back(), "onAdClosed");
+        }
+        EXPECT_EQ(p.fullScreenOnScreen(), nullptr);
+        EXPECT_TRUE(p.show(nullptr));
+        fakes[0]->baseOnFinish(std::string("closed"));
+    }
 }
 
 TEST_F(AdvertPlacementTest, StartIndexTable) {

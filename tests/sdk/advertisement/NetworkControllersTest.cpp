@@ -481,6 +481,30 @@ TEST_F(NetworkTest, AdmobEventTables) {
     EXPECT_EQ(rl.calls, (std::vector<std::string>{"loaded 5 r", "showed 5 r", "rewarded 5 r", "finished 5 r"}));
 }
 
+// A request the network never answers: one warning naming the network and
+// the unit once the set time has passed; an answered one stays quiet.
+TEST_F(NetworkTest, ARequestThatHearsNothingIsReportedOnce) {
+    for (bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answered" : "silent");
+        AdvertManager::destroyInstance();
+        AdvertNetworks::resetForTests(true);
+        capture->clear();
+        AdvertPlacement& p = build(place("i", "Interstitial", unit("TopOn", "quiet")));
+        p.load(nullptr);
+        if (answered) settle();
+        clock->advance(AdvertManager::kDefaultRequestSilenceSeconds - 0.5);
+        deliver();
+        EXPECT_TRUE(texts(LC::Warning).empty());
+        clock->advance(1.0);
+        deliver();
+        clock->advance(120);
+        deliver();
+        const std::string line = "VEMUMSG AdvertBaseController " + p.controllers()[0]->Name() +
+                                 " ID quiet source TopOn asked TopOn for an ad 60 s ago and heard nothing";
+        EXPECT_EQ(texts(LC::Warning), answered ? std::vector<std::string>{} : std::vector<std::string>{line});
+    }
+}
+
 // ---------------------------------------------------------------- Unity
 
 TEST_F(NetworkTest, UnityInterstitialLoadsAtOnceAndTakesOnlyItsOwnEvents) {

@@ -25,6 +25,7 @@ struct StartupCase {
     const char* appname;                 // what start-up ends with ("" for none)
     std::vector<std::string> errors;     // every error line of the start-up, in order
     std::vector<std::string> lines;      // further lines that must be there (without the prefix)
+    const char* why;                     // the start line's account of the global document chosen
 };
 
 std::ostream& operator<<(std::ostream& out, const StartupCase& c) { return out << c.name; }
@@ -42,35 +43,38 @@ const std::string kDeepShipped =
 
 const StartupCase kCases[] = {
     {"NothingCached", std::nullopt, kShipped, "Shipped", {},
-     {"VEMUManager read localCFG ", "VEMUManager read localCFG null use assets " + kShipped}},
+     {"VEMUManager read localCFG ", "VEMUManager read localCFG null use assets " + kShipped}, R"(the shipped gbcfg.json, as there is no cached copy (preference "gbconfig", written by a server refresh))"},
     {"EmptyCachedStringCountsAsNothing", std::string(), kShipped, "Shipped", {},
-     {"VEMUManager read localCFG null use assets " + kShipped}},
+     {"VEMUManager read localCFG null use assets " + kShipped}, R"(the shipped gbcfg.json, as there is no cached copy (preference "gbconfig", written by a server refresh))"},
     {"SameChannelCachedWins", kSameChannel, kShipped, "Cached", {},
      {"VEMUManager read localCFG " + kSameChannel, "VEMUManager read assetsCFG " + kShipped,
-      "VEMUManager read localChannel store assetsChannel store", "read gbcfg " + kSameChannel}},
+      "VEMUManager read localChannel store assetsChannel store", "read gbcfg " + kSameChannel}, R"(the cached copy (preference "gbconfig"), whose channel store is the shipped file's)"},
     {"DifferentChannelShippedWins", kOtherChannel, kShipped, "Shipped",
      {kPrefix + "Init with diff channel local beta assets store"},
-     {"VEMUManager read localChannel beta assetsChannel store", "read gbcfg " + kShipped}},
+     {"VEMUManager read localChannel beta assetsChannel store", "read gbcfg " + kShipped}, R"(the shipped gbcfg.json, as the cached copy's channel beta is not the shipped file's store (the next server refresh caches a copy of this channel))"},
     {"CachedWithoutChannelCountsAsDifferent", kNoChannel, kShipped, "Shipped",
-     {kPrefix + "Init with diff channel local  assets store"}, {"read gbcfg " + kShipped}},
+     {kPrefix + "Init with diff channel local  assets store"}, {"read gbcfg " + kShipped}, R"(the shipped gbcfg.json, as the cached copy's channel (none) is not the shipped file's store (the next server refresh caches a copy of this channel))"},
     {"NoShippedFileCachedServes", kOtherChannel, std::nullopt, "Cached", {},
-     {"VEMUManager read assetsCFG ", "read gbcfg " + kOtherChannel}},
+     {"VEMUManager read assetsCFG ", "read gbcfg " + kOtherChannel}, R"(the cached copy (preference "gbconfig"), as the shipped gbcfg.json is missing or not a JSON object)"},
     {"CachedNotAnObjectCountsAsAbsent", std::string("[1,2]"), kShipped, "Shipped",
      {kPrefix + "VEMUManager localCFG is not a JSON object, ignored: not an object"},
-     {"VEMUManager read localCFG null use assets " + kShipped}},
+     {"VEMUManager read localCFG null use assets " + kShipped}, R"(the shipped gbcfg.json, as the cached copy is not a JSON object (preference "gbconfig", written by a server refresh))"},
     {"ShippedNotAnObjectCachedServes", kSameChannel, std::string("\"text\""), "Cached",
-     {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: not an object"}, {"read gbcfg " + kSameChannel}},
-    {"NeitherCopy", std::nullopt, std::nullopt, "", {kPrefix + "Can not find gbcfg.json"}, {}},
+     {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: not an object"}, {"read gbcfg " + kSameChannel}, R"(the cached copy (preference "gbconfig"), as the shipped gbcfg.json is missing or not a JSON object)"},
+    {"NeitherCopy", std::nullopt, std::nullopt, "", {kPrefix + "Can not find gbcfg.json"}, {}, R"(none: there is no cached copy (preference "gbconfig") and the shipped gbcfg.json is missing or not a JSON object)"},
     {"CachedNestedTooDeepCountsAsAbsent", kDeepCached, kShipped, "Shipped",
      {kPrefix + "VEMUManager localCFG is not a JSON object, ignored: nested deeper than 256 levels"},
-     {"VEMUManager read localCFG null use assets " + kShipped}},
+     {"VEMUManager read localCFG null use assets " + kShipped},
+     R"(the shipped gbcfg.json, as the cached copy is not a JSON object (preference "gbconfig", written by a server refresh))"},
     {"ShippedNestedTooDeepCachedServes", kSameChannel, kDeepShipped, "Cached",
      {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: nested deeper than 256 levels"},
-     {"read gbcfg " + kSameChannel}},
+     {"read gbcfg " + kSameChannel},
+     R"(the cached copy (preference "gbconfig"), as the shipped gbcfg.json is missing or not a JSON object)"},
     {"OnlyCopyNestedTooDeep", std::nullopt, kDeepShipped, "",
      {kPrefix + "VEMUManager assetsCFG is not a JSON object, ignored: nested deeper than 256 levels",
       kPrefix + "Can not find gbcfg.json"},
-     {}},
+     {},
+     R"(none: there is no cached copy (preference "gbconfig") and the shipped gbcfg.json is missing or not a JSON object)"},
 };
 
 class StartupPrecedence : public PolicyTest, public ::testing::WithParamInterface<StartupCase> {};
@@ -92,6 +96,9 @@ TEST_P(StartupPrecedence, ChoosesTheDocumentAndCreatesTheAdManager) {
                   return all;
               }());
     for (const auto& line : c.lines) EXPECT_TRUE(hasLine(kPrefix + line)) << line;
+    // One line says what was chosen and why (no ad document in these cases).
+    EXPECT_TRUE(hasLine(kPrefix + "VEMUManager start: global configuration from " + c.why +
+                        R"(; ad configuration from none: no stored server reply (preference "adconfig") and no shipped adcfg.json)"));
     EXPECT_EQ(texts().front(), kPrefix + "VEMUManager init");
 
     // The cached copy is read, never written.
@@ -110,6 +117,38 @@ TEST_P(StartupPrecedence, ChoosesTheDocumentAndCreatesTheAdManager) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupPrecedence, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The start line names the ad document too; the global document can set the
+// ad safety times (whole seconds), and a bad value keeps the default.
+TEST_F(PolicyTest, StartLineNamesTheAdDocumentAndTheSafetyTimesComeFromTheGlobalDocument) {
+    struct Case {
+        const char* name;
+        bool storedReply, shippedFile;
+        const char* adWhy;
+    };
+    const Case cases[] = {
+        {"stored reply", true, true, R"(the stored server reply (preference "adconfig"))"},
+        {"shipped", false, true, R"(the shipped adcfg.json, as no server reply is stored (preference "adconfig"))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProcess();
+        capture->clear();
+        prefs->remove("adconfig");
+        const std::string doc = R"({"vendorList":[],"placeList":[]})";
+        if (c.storedReply) prefs->setString("adconfig", doc);
+        if (c.shippedFile) writeStreaming("adcfg.json", doc);
+        writeStreaming("gbcfg.json", R"({"appname":"A","adclosewatchdog":"30","adrequestsilence":"soon"})");
+        ASSERT_TRUE(VEMUManager::init());
+        EXPECT_TRUE(hasLine(kPrefix + "VEMUManager start: global configuration from the shipped gbcfg.json, as there "
+                                      R"(is no cached copy (preference "gbconfig", written by a server refresh); ad )"
+                                      "configuration from " + c.adWhy));
+        EXPECT_EQ(AdvertManager::closeWatchdogSeconds(), 30);
+        EXPECT_EQ(AdvertManager::requestSilenceSeconds(), AdvertManager::kDefaultRequestSilenceSeconds);
+        EXPECT_EQ(texts(LogChannel::Warning),
+                  std::vector<std::string>{kPrefix + "VEMUManager adrequestsilence soon is not whole seconds (0..86400), keeps 60"});
+    }
+}
 
 TEST_F(PolicyTest, ShippedDebugFlagReachesTheAdManager) {
     writeStreaming("gbcfg.json", kShipped);

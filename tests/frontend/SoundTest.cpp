@@ -79,6 +79,9 @@ TEST_F(SoundTest, WithoutASoundDeviceTheGameRunsSilentAndSaysSoOnce) {
 // The committed clips are the tool's output: short, 16-bit mono, and made
 // again byte for byte.
 TEST_F(SoundTest, SoundgenReproducesTheCommittedClips) {
+#ifndef DOM_SOUNDGEN
+    GTEST_SKIP() << "tools/soundgen is built in the normal build only";
+#else
     const auto dir = std::filesystem::temp_directory_path() / ("soundgen-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string command = std::string(DOM_SOUNDGEN) + " " + dir.string() + " > /dev/null";
@@ -101,6 +104,7 @@ TEST_F(SoundTest, SoundgenReproducesTheCommittedClips) {
         SDL_FreeWAV(buffer);
     }
     std::filesystem::remove_all(dir);
+#endif
 }
 
 }  // namespace

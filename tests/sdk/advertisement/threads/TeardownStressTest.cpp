@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "sdk/advertisement/AdvertTimers.h"
 #include "tests/sdk/advertisement/AdsDocuments.h"
 #include "tests/sdk/advertisement/AdsFixture.h"
 
@@ -116,6 +117,10 @@ protected:
     void finish() {
         secondBurst = true;
         for (auto& t : threads) t.join();
+        // The SDK's own timers (a close watchdog, a request that heard
+        // nothing) keep their check in the queue while one is pending; the
+        // clock does not move here, so they would never end by themselves.
+        AdvertTimers::resetForTests();
         for (int i = 0; i < 200; ++i) {
             hub().advance(1.0 / 60);
             hub().waitIdle();

@@ -101,7 +101,12 @@ bool Runner::start(std::string& error, int firstScene) {
     } else {
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
-        set->log->addSink(std::make_shared<platform::FileLogSink>(dataDir + "/" + kLogFileName, kDataFileMaxBytes));
+        const std::string logPath = dataDir + "/" + kLogFileName;
+        auto logFile = std::make_shared<platform::FileLogSink>(logPath, kDataFileMaxBytes);
+        if (logFile->isOpen())
+            set->log->addSink(logFile);
+        else
+            set->log->warning("log: cannot write " + logPath + "; this run's log goes only to the terminal");
         set->prefs = platform::openSqlitePreferences(dataDir + "/prefs.sqlite", *set->log);
     }
     set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);

@@ -1,5 +1,7 @@
 #include "frontend/UILayout.h"
 
+#include <algorithm>
+
 namespace frontend {
 
 namespace {
@@ -53,6 +55,13 @@ const UIElement* buttonAt(const std::vector<UIElement>& elements, engine::Vec2 s
         return nullptr;
     }
     return nullptr;
+}
+
+float textPixels(const UIElement& element, int width, int height) {
+    const float shorter = static_cast<float>(std::min(width, height));
+    const float size = (element.text ? element.text->fontSize : 0.045f) * shorter;
+    if (element.text || !element.button) return size;
+    return std::max(size, element.rect.height() * 0.28f);
 }
 
 PixelRect rectOf(const engine::GameObject& object, int width, int height) {

@@ -45,6 +45,12 @@ std::vector<UIElement> layoutUI(const engine::World& world, int width, int heigh
 // button's, the click then does nothing).
 const UIElement* buttonAt(const std::vector<UIElement>& elements, engine::Vec2 screen);
 
+// The text size in pixels of an element's text: its fontSize (a button's
+// own caption: 0.045) of the window's shorter side, so an upright phone and a
+// wide monitor both read well; a button's own caption also grows with its
+// key (28 % of its height).
+float textPixels(const UIElement& element, int width, int height);
+
 // The rectangle of one object (as layoutUI computes it).
 PixelRect rectOf(const engine::GameObject& object, int width, int height);
 

@@ -159,6 +159,15 @@ void UIRenderer::loadFont(const std::string& fontPath, const std::vector<std::st
     build();
 }
 
+bool UIRenderer::hasGlyphsFor(const std::string& utf8) const {
+    if (!m_font) return false;
+    bool all = true;
+    forEachCodepoint(utf8, [&](ImWchar c) {
+        if (c >= 0x20 && !m_font->FindGlyphNoFallback(c)) all = false;
+    });
+    return all;
+}
+
 void UIRenderer::prepare(const engine::World& world) {
     if (!m_font) return;
     bool missing = false;
@@ -187,9 +196,6 @@ void UIRenderer::draw(const engine::World& world, int width, int height, float p
     if (!m_font || width <= 0 || height <= 0) return;
     const float ppp = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
     const float screenHeight = static_cast<float>(height);
-    // Text sizes follow the shorter side, so a phone held upright and a wide
-    // monitor both read well.
-    const float textScale = static_cast<float>(std::min(width, height));
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     // Engine pixels (origin bottom-left) -> ImGui points (origin top-left).
     auto corners = [&](const PixelRect& r, ImVec2& min, ImVec2& max) {
@@ -215,10 +221,7 @@ void UIRenderer::draw(const engine::World& world, int width, int height, float p
         }
         const std::string* text = textOf(e);
         if (!text) continue;
-        float size = (e.text ? e.text->fontSize : 0.045f) * textScale / ppp;
-        // A button's own caption also grows with the key: tall keys of a
-        // window held upright read as keys, not as blank tiles.
-        if (!e.text && e.button) size = std::max(size, (max.y - min.y) * 0.28f);
+        const float size = textPixels(e, width, height) / ppp;
         const engine::Color color = e.text ? e.text->color : engine::Color{1, 1, 1, 1};
         const engine::TextAlign align = e.text ? e.text->align : engine::TextAlign::Center;
         drawText(list, m_font, *text, size, min, max, align, toImColor(color));

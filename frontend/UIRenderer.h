@@ -41,6 +41,8 @@ public:
 
     // Characters the atlas was asked for (for tests and the log).
     size_t requestedGlyphCount() const { return m_requested.size(); }
+    // True when the atlas draws every character of `utf8` (none falls back).
+    bool hasGlyphsFor(const std::string& utf8) const;
     ImFont* font() const { return m_font; }
 
 private:

@@ -128,8 +128,8 @@ void GameUI::showAimHint() {
     if (!panel) return;
     engine::GameObject& hint = world().createObject("AimHint", &panel->transform());
     auto& rect = hint.addComponent<engine::UIRect>();
-    rect.anchorMin = {0.04f, 0.035f};
-    rect.anchorMax = {0.96f, 0.115f};
+    rect.anchorMin = {0.1f, 0.02f};
+    rect.anchorMax = {0.9f, 0.095f};
     hint.addComponent<engine::UIPanel>().color = {0, 0, 0, 0.5f};
     engine::GameObject& line = world().createObject("AimHintText", &hint.transform());
     line.addComponent<engine::UIRect>();

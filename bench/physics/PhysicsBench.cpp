@@ -3,7 +3,8 @@
 // worlds and for the same number of frames.
 //
 //   BareBullet/N   stepSimulation(1/60, 8, 1/120) on the Bullet world alone,
-//                  the dominoes without settling (the baseline)
+//                  the dominoes without settling, Bullet's own settings
+//                  (the baseline)
 //   EngineFrame/N  World::frame(1/60): updates, fixed steps, transform
 //                  write-back, contact and trigger callbacks, settling
 //   PhysicsStep/N  Physics::simulate(1/60) alone (the frame without the
@@ -119,6 +120,9 @@ void run(benchmark::State& state, Mode mode) {
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<ChainWorld>(count, mode != Mode::Bare);
+        // The baseline is Bullet's world as it comes: every box recomputed
+        // each step.
+        if (mode == Mode::Bare) w->physics->bulletWorld().setForceUpdateAllAabbs(true);
         state.ResumeTiming();
         for (int frame = 0; frame < frames; ++frame) {
             switch (mode) {

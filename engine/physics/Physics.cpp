@@ -78,6 +78,9 @@ bool shapeContains(const btCollisionShape& shape, const btVector3& p) {
     }
 }
 
+// Bullet's user index of a settled body.
+constexpr int kSettledMark = 1;
+
 // Bullet's dispatcher, except that a trigger that has not moved learns
 // nothing new from a body that cannot move (asleep, settled or fixed): the
 // pair is skipped and listed, and keeps the state it had.
@@ -90,7 +93,8 @@ public:
         const btCollisionObject* trigger = isTrigger(a) ? a : isTrigger(b) ? b : nullptr;
         const btCollisionObject* other = trigger == a ? b : a;
         if (trigger && !isTrigger(other) && !other->isActive() && trigger->getUserIndex2() != int(*m_step)) {
-            m_skipped->emplace_back(trigger, other);
+            // (A settled body's volumes are kept aside by the physics.)
+            if (other->getUserIndex() != kSettledMark) m_skipped->emplace_back(trigger, other);
             return false;
         }
         return btCollisionDispatcher::needsCollision(a, b);
@@ -201,6 +205,10 @@ Physics::Physics()
                                                         m_config.get())) {
     m_world->setGravity(bt(m_gravity));
     m_world->getSolverInfo().m_numIterations = 10;
+    // Only bodies that may move get their boxes recomputed each step: a
+    // fixed collider, a settled or a sleeping body keeps its box. Whatever we
+    // move ourselves is awake (movers never sleep) or updated at once.
+    m_world->setForceUpdateAllAabbs(false);
 }
 
 Physics::~Physics() {
@@ -932,6 +940,7 @@ void Physics::settle(Body& body) {
     b.updateInertiaTensor();
     b.setInterpolationWorldTransform(b.getWorldTransform());
     b.forceActivationState(ISLAND_SLEEPING);
+    b.setUserIndex(kSettledMark);
     body.settled = true;
     body.rigidbody->m_settled = true;
     ++m_settledCount;
@@ -969,6 +978,7 @@ void Physics::unsettle(Body& body) {
     b.setInterpolationAngularVelocity(btVector3(0, 0, 0));
     b.forceActivationState(body.canSleep ? ACTIVE_TAG : DISABLE_DEACTIVATION);
     b.setDeactivationTime(0);
+    b.setUserIndex(-1);
     body.settled = false;
     body.restSeconds = 0;
     body.rigidbody->m_settled = false;

@@ -173,7 +173,6 @@ private:
     struct SlotInfo;
     const SlotInfo* slot(uint32_t id) const;
     // Settling.
-    void updateRest();
     void settle(Body& body);
     void unsettle(Body& body);
     void wakeMovers();

@@ -9,8 +9,8 @@
 // Fields may change at any time (mass while the body moves, too); the change
 // takes effect before the next fixed step or ray cast. velocity() and
 // setVelocity() act on the body at once; setting a velocity wakes a sleeping
-// or settled body. Without a collider on its object there is no body: velocity reads
-// zero and a set velocity is kept for when a collider arrives.
+// or settled body. Without a collider on its object there is no body:
+// velocity reads zero and a set velocity is kept for when a collider arrives.
 // Main thread only.
 #include "engine/GameObject.h"
 

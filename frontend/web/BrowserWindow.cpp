@@ -145,8 +145,12 @@ public:
                                   {"h", (y1 - y0) / m_ratio}};
         };
         auto& texts = out["texts"] = nlohmann::json::array();
+        auto& unfit = out["textsWithoutGlyphs"] = nlohmann::json::array();
         for (const UIElement& e : layoutUI(m_driver.world(), m_width, m_height)) {
-            if (e.text && !e.text->text.empty()) texts.push_back(e.text->text);
+            if (e.text && !e.text->text.empty()) {
+                texts.push_back(e.text->text);
+                if (!m_ui.hasGlyphsFor(e.text->text)) unfit.push_back(e.text->text);
+            }
             if (!e.button) continue;
             nlohmann::json b = box(e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1);
             b["name"] = e.object->name();

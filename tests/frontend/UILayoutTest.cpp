@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FrontendFixture.h"
+#include "app/Runner.h"
 #include "frontend/UILayout.h"
 
 namespace {
@@ -61,6 +62,25 @@ TEST_F(UILayoutTest, AnchorsNestInSceneOrderAndSkipInactiveObjects) {
     EXPECT_FLOAT_EQ(wide[0].rect.y0, 500);
 }
 
+// Text sizes follow the window's shorter side: the same in a window held
+// upright as across; a button's own caption grows with a tall key.
+TEST_F(UILayoutTest, TextSizesFollowTheShorterSide) {
+    build(kCanvas);
+    auto sizeOf = [&](const std::string& name, int w, int h) {
+        for (const auto& e : frontend::layoutUI(world, w, h))
+            if (e.object->name() == name) return frontend::textPixels(e, w, h);
+        ADD_FAILURE() << "no " << name;
+        return 0.0f;
+    };
+    EXPECT_FLOAT_EQ(sizeOf("Label", 540, 960), 0.05f * 540);
+    EXPECT_FLOAT_EQ(sizeOf("Label", 960, 540), 0.05f * 540);
+    EXPECT_FLOAT_EQ(sizeOf("Label", 3840, 2160), 0.05f * 2160);
+    // Play is a quarter of the window's height: its caption is 28 % of that,
+    // more than 0.045 of the shorter side.
+    EXPECT_FLOAT_EQ(sizeOf("Play", 1000, 400), 0.28f * 100);
+    EXPECT_FLOAT_EQ(sizeOf("Play", 400, 1000), 0.28f * 250);
+}
+
 TEST_F(UILayoutTest, PressesGoToTheTopmostButtonUnlessAPanelCoversIt) {
     build(kCanvas);
     const auto elements = frontend::layoutUI(world, 1000, 400);
@@ -87,3 +107,31 @@ TEST_F(UILayoutTest, PressesGoToTheTopmostButtonUnlessAPanelCoversIt) {
 }
 
 }  // namespace
+
+// In every screen of a shipped level the level label is drawn after (over)
+// every panel it lies on, so the translucent panels never dim it.
+TEST(UILayoutShipped, TheLevelLabelIsDrawnOverThePanels) {
+    RunnerSettings settings;
+    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
+    settings.logToStderr = false;
+    settings.memoryPreferences = true;
+    Runner runner(settings);
+    std::string error;
+    ASSERT_TRUE(runner.start(error, 11)) << error;
+    runner.frame();
+    engine::World& world = runner.world();
+    for (const char* panel : {"TitlePanel", "InGamePanel", "LevelCompletePanel", "LevelFailPanel"}) {
+        for (const char* other : {"TitlePanel", "InGamePanel", "LevelCompletePanel", "LevelFailPanel"})
+            world.find(other, true)->setActive(std::string(other) == panel);
+        const auto elements = frontend::layoutUI(world, 1280, 720);
+        int label = -1, covering = -1;
+        for (int i = 0; i < static_cast<int>(elements.size()); ++i) {
+            const std::string& name = elements[static_cast<size_t>(i)].object->name();
+            if (name == "LevelNumber") label = i;
+            if (name == panel) covering = i;
+        }
+        ASSERT_GE(label, 0) << panel;
+        ASSERT_GE(covering, 0) << panel;
+        EXPECT_GT(label, covering) << "the level label is drawn under " << panel;
+    }
+}

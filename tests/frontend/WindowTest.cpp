@@ -430,8 +430,9 @@ TEST_F(WindowTest, AMirrorLevelEndsAlikeInPortraitLandscapeAndHeadless) {
     for (const char* run : {"portrait", "landscape", "headless"}) fs::copy(seed, dir / (std::string(run) + "-data"));
 
     const fs::path portrait = dir / "portrait.jsonl", landscape = dir / "landscape.jsonl", plain = dir / "plain.jsonl";
-    screenshot("portrait", script.str(), 1000, " --events-out " + portrait.string(), 540, 960);
-    screenshot("landscape", script.str(), 1000, " --events-out " + landscape.string());
+    // Small windows keep the software rasterizer of a virtual display quick.
+    screenshot("portrait", script.str(), 1000, " --events-out " + portrait.string(), 360, 640);
+    screenshot("landscape", script.str(), 1000, " --events-out " + landscape.string(), 640, 360);
     ASSERT_FALSE(HasFailure());
     const fs::path file = dir / "headless.script";
     std::ofstream(file) << script.str();

@@ -1,6 +1,6 @@
 // The ad configuration pass: the input as the cached "adconfig" (what a
 // download leaves), taken by the ad manager's first and a second pass.
-#include "sdk/VEMUTestReset.h"
+#include "platform/ProcessState.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AdvertManager::getInstance(std::string("app"), std::string("desc"), false);
     AdvertManager* manager = AdvertManager::getInstance(std::nullopt, std::nullopt, false);
     if (manager) (void)manager->MinValidLaunchtime();
-    VEMUTestReset::resetAll();
+    platform::ProcessState::resetAll();
     return 0;
 }

@@ -2,7 +2,7 @@
 // shipped gbcfg.json, chosen between and read by VEMUManager::init(). Input:
 // cached copy, NUL, shipped file (without a NUL: no cached copy).
 #include "sdk/VEMUManager.h"
-#include "sdk/VEMUTestReset.h"
+#include "platform/ProcessState.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VEMUManager::init();
     for (const char* key : {"appname", "appdesc", "channel", "debug", "advertparam", "about"})
         (void)VEMUManager::getGBConfigString(key);
-    VEMUTestReset::resetAll();
+    platform::ProcessState::resetAll();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
 #include "game/StartScene.h"
+#include "sdk/VEMULocalization.h"
 
 namespace {
 
@@ -147,10 +148,14 @@ INSTANTIATE_TEST_SUITE_P(Levels, StoredLevel,
 // button whose id the tables lack keeps the scene's caption, after one error
 // line.
 TEST_F(Flow, ButtonCaptionsComeFromTheTablesOrStayAsTheSceneHasThem) {
+    VEMULocalization::resetForTests();
+    VEMULocalization::m_stringData.emplace();
+    VEMULocalization::parseStringData(std::string("play|Play now|开始\n"));
     open(1);
-    EXPECT_EQ(game.world().find("Play")->getComponent<engine::UIButton>()->label, "Play");
+    EXPECT_EQ(game.world().find("Play")->getComponent<engine::UIButton>()->label, "Play now");
     EXPECT_EQ(game.world().find("Shop")->getComponent<engine::UIButton>()->label, "Shop!");
     EXPECT_EQ(game.countLines("VEMUMSG VEMULocalization adver can not find this id shop"), 1);
+    VEMULocalization::resetForTests();
 }
 
 TEST_F(Flow, PlayShowsTheGameAndSwitchesThePlayerOn) {

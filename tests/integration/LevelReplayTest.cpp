@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/LevelAttempt.h"
+#include "RealGame.h"
 #include "app/Runner.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -25,10 +26,7 @@ nlohmann::json readJson(const std::string& path) {
 
 // One fresh game per try, as the level solver plays it.
 AttemptResult play(int level, float turn) {
-    RunnerSettings settings;
-    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
+    RunnerSettings settings = realGameSettings();
     Runner runner(settings);
     std::string error;
     EXPECT_TRUE(runner.start(error, level)) << error;
@@ -101,10 +99,7 @@ TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
             n += c->gameObject().compareTag("Dom");
         return n;
     };
-    RunnerSettings settings;
-    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
+    RunnerSettings settings = realGameSettings();
     std::string error;
     {
         Runner waiting(settings);

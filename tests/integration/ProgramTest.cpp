@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -207,6 +208,37 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
     EXPECT_FALSE(std::getline(urls, more)) << "opened twice: " << more;
 }
 
+// Every example line of docs/events.md (its ```json blocks) is a line that
+// examples/lose-level-3.jsonl writes on a fresh data folder, `frame` aside.
+TEST_F(Program, TheEventExamplesInTheDocsAreLinesARunWrites) {
+    const auto events = dir / "events.jsonl";
+    const ProgramRun run = dominoes("--headless --script '" + std::string(DOM_SOURCE_DIR) +
+                                    "/examples/lose-level-3.jsonl' --events-out '" + events.string() + "' " + data());
+    ASSERT_EQ(run.status, 0);
+    auto withoutFrame = [](const std::string& line) {
+        nlohmann::ordered_json e = nlohmann::ordered_json::parse(line, nullptr, false);
+        if (e.is_object()) e.erase("frame");
+        return e.dump();
+    };
+    std::set<std::string> written;
+    std::ifstream in(events);
+    for (std::string line; std::getline(in, line);) written.insert(withoutFrame(line));
+
+    std::ifstream doc(std::string(DOM_SOURCE_DIR) + "/docs/events.md");
+    int examples = 0;
+    bool inside = false;
+    for (std::string line; std::getline(doc, line);) {
+        if (line.rfind("```", 0) == 0) {
+            inside = !inside && line == "```json";
+            continue;
+        }
+        if (!inside || line.empty()) continue;
+        ++examples;
+        EXPECT_TRUE(written.count(withoutFrame(line))) << "docs/events.md: no such line in the run: " << line;
+    }
+    EXPECT_GE(examples, 10);
+}
+
 // The README's option list is the block under "## Command-line options".
 std::string readmeOptionBlock() {
     std::ifstream in(std::string(DOM_SOURCE_DIR) + "/README.md");
@@ -273,18 +305,27 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     EXPECT_NE(verbose.out.find(sdkLine), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "dominoes.previous.log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "native_calls.previous.jsonl"));
+
+    // A log file that cannot be made is one warning; the run goes on. (Folders
+    // in the way: the current one cannot move over a full previous one.)
+    std::filesystem::create_directories(dir / "blocked" / "dominoes.log");
+    std::filesystem::create_directories(dir / "blocked" / "dominoes.previous.log" / "full");
+    const ProgramRun blocked = dominoes("--headless --frames 1 --data-dir '" + (dir / "blocked").string() + "'", true);
+    EXPECT_EQ(blocked.status, 0);
+    EXPECT_NE(blocked.out.find("[warning] log: cannot write "), std::string::npos) << blocked.out;
 }
 
 // The window, sound and GL libraries live in the window module: a headless
-// run (and --help) never loads them, and a window without the module says
-// why in one line and touches no data.
+// run (and --help) never loads them, nor libcurl before a request, and a
+// window without the module says why in one line and touches no data.
 TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     for (const std::string& args : {"--headless --frames 1 " + data(), std::string("--help")}) {
         const ProgramRun run = dominoes(args, true, "LD_DEBUG=libs");
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_NE(run.out.find("calling init"), std::string::npos) << "no loader trace for " << args;
+        // libcurl (and the TLS libraries under it) waits for the first request.
         for (const char* library : {"libSDL2", "libOpenGL", "libGL", "libimgui", "libasound", "libpulse", "libX11",
-                                    "libwayland", "dominoes-window"})
+                                    "libwayland", "dominoes-window", "libcurl", "libgnutls"})
             EXPECT_EQ(run.out.find(library), std::string::npos) << library << " loaded by " << args;
     }
 

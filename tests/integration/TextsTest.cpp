@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RealGame.h"
 #include "app/Runner.h"
 #include "engine/UI.h"
 #include "game/GameTexts.h"
@@ -19,10 +20,7 @@ class Texts : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::ProcessState::resetAll();
-        RunnerSettings settings;
-        settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-        settings.logToStderr = false;
-        settings.memoryPreferences = true;
+        RunnerSettings settings = realGameSettings();
         settings.language = "zh";
         runner = std::make_unique<Runner>(settings);
         std::string error;

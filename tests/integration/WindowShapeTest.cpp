@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RealGame.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
 #include "engine/Camera.h"
@@ -40,10 +41,7 @@ std::vector<engine::Vec3> boardCorners(const engine::World& world) {
 }
 
 TEST(WindowShape, EveryLevelIsWhollyInViewAtEveryWindowShape) {
-    RunnerSettings settings;
-    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
+    RunnerSettings settings = realGameSettings();
     Runner runner(settings);
     std::string error;
     ASSERT_TRUE(runner.start(error, 1)) << error;
@@ -82,10 +80,7 @@ TEST(WindowShape, AScriptedDragTurnsTheBallAlikeAtEverySize) {
     script << in.rdbuf();
     std::vector<engine::Quat> facings;
     for (const Shape& shape : kShapes) {
-        RunnerSettings settings;
-        settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-        settings.logToStderr = false;
-        settings.memoryPreferences = true;
+        RunnerSettings settings = realGameSettings();
         settings.screenWidth = shape.width;
         settings.screenHeight = shape.height;
         Runner runner(settings);

@@ -42,12 +42,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Runs `$1` in bash from the copy's root; its stdout and stderr land in
 # $work/out and $work/err. Nonzero status is a failure.
 run() {
-  echo "\$ $1"
+  local start=$SECONDS
   if ! timeout 300 bash -c "$1" >"$work/out" 2>"$work/err"; then
+    echo "\$ $1"
     fail "$1"
     tail -n 20 "$work/err"
     return 1
   fi
+  echo "\$ $1   ($((SECONDS - start)) s)"
 }
 last_line() { tail -n 1 "$work/out"; }
 has() { grep -q -- "$2" "$1" || fail "$1 lacks $2"; }
@@ -60,13 +62,18 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
-    "./play --web"*)
-      # Builds the browser version (emscripten, minutes): the web stage of
-      # ./test builds it, plays it in Chromium and serves it with this very
-      # command (tests/web/serve-command.sh); here it is only parsed.
-      bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
+    "./play --web"*)
+      # The web build and its browser test are ./test's "web" stage (minutes,
+      # and it installs emscripten; it also serves the page with this very
+      # command, tests/web/serve-command.sh): here its command line is checked.
+      bash -n scripts/web || fail "scripts/web does not parse"
+      run "./play --web --help" && has "$work/out" "--build-only"
+      if ./play --web --port none >/dev/null 2>"$work/err"; then fail "./play --web --port none was taken"; fi ;;
+    "bench/web/measure.py"*)
+      # Measures the web build (needs build/web and Chromium): its command line only.
+      run "/usr/bin/python3 bench/web/measure.py --help" && has "$work/out" "first frame" ;;
     "./play --help")
       run "$cmd" && has "$work/out" "usage: dominoes" ;;
     "./play --version")
@@ -109,8 +116,11 @@ run_command() {
       run "$cmd -- -n" ;;
     "cmake --build build/normal --target benchmarks")
       run "$cmd" ;;
+    "./build/normal/bench/physics/"*)
+      # Shortened: the smallest chain only, once (all sizes take minutes).
+      run "$cmd --benchmark_min_time=0.001 --benchmark_repetitions=1 --benchmark_filter=/40\$" ;;
     "./build/normal/bench/"*)
-      # Shortened: each benchmark once, briefly (the full runs take a minute).
+      # Shortened: each benchmark once, briefly.
       run "$cmd --benchmark_min_time=0.001 --benchmark_repetitions=1" ;;
     "bench/init/callgrind.sh build/normal")
       if command -v valgrind >/dev/null; then run "$cmd" && has "$work/out" "instructions: [0-9]"; fi ;;

@@ -117,16 +117,17 @@ protected:
     void finish() {
         secondBurst = true;
         for (auto& t : threads) t.join();
-        // The SDK's own timers (a close watchdog, a request that heard
-        // nothing) keep their check in the queue while one is pending; the
-        // clock does not move here, so they would never end by themselves.
-        AdvertTimers::resetForTests();
-        for (int i = 0; i < 200; ++i) {
+        // Quiet: several rounds in a row that leave nothing queued but the ad
+        // timers' own once-a-frame check (sdk/advertisement/AdvertTimers.h).
+        const auto timerCheck = [] { return AdvertTimers::pending() > 0 ? size_t{1} : size_t{0}; };
+        for (int i = 0, quiet = 0; i < 400 && quiet < 3; ++i) {
             hub().advance(1.0 / 60);
             hub().waitIdle();
-            if (!engine::MainThreadQueue::global().drain() && !hub().hasTimedWork()) break;
+            engine::MainThreadQueue::global().drain();
+            const bool busy = engine::MainThreadQueue::global().pending() > timerCheck() || hub().hasTimedWork();
+            quiet = busy ? 0 : quiet + 1;
         }
-        EXPECT_EQ(engine::MainThreadQueue::global().pending(), 0u);
+        EXPECT_EQ(engine::MainThreadQueue::global().pending(), timerCheck());
         EXPECT_FALSE(listener.offMainThread);
         EXPECT_EQ(delivered.load(), 2 * kThreads * kBurst);
         log->addSink(capture);

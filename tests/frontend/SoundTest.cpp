@@ -18,7 +18,7 @@ using frontendtest::FrontendTest;
 const std::string kSounds = std::string(DOM_SOURCE_DIR) + "/assets/sounds";
 const char* kClips[] = {"dominoesfalling", "fail", "complete"};
 
-std::string readBytes(const std::filesystem::path& path) {
+[[maybe_unused]] std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -26,7 +26,11 @@ cmake --build "$build" --target dominoes >"$build/bench-startup-build.log" 2>&1 
 exe="$build/app/dominoes"
 data=$(mktemp -d "${BENCH_DATA_PARENT:-${TMPDIR:-/tmp}}/bench-startup.XXXXXX")
 trap 'rm -rf "$data"' EXIT
-run() { "$exe" --headless --frames 2 --data-dir "$data" >/dev/null 2>&1; }
+# A run that fails is said on stderr and still timed: the figures go on.
+run() {
+  "$exe" --headless --frames 2 --data-dir "$data" >/dev/null 2>&1 ||
+    echo "startup.sh: a run ended with status $?" >&2
+}
 run
 
 # Nanoseconds of each of $runs runs of "$@", one a line. The machine may be

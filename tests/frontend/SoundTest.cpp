@@ -78,18 +78,21 @@ TEST_F(SoundTest, WithoutASoundDeviceTheGameRunsSilentAndSaysSoOnce) {
 
 // The committed clips are the tool's output: short, 16-bit mono, and made
 // again byte for byte.
+// (The tool is built only in the normal build; elsewhere the clips' format
+// is still checked.)
 TEST_F(SoundTest, SoundgenReproducesTheCommittedClips) {
-#ifndef DOM_SOUNDGEN
-    GTEST_SKIP() << "tools/soundgen is built in the normal build only";
-#else
     const auto dir = std::filesystem::temp_directory_path() / ("soundgen-" + std::to_string(::getpid()));
+#ifdef DOM_SOUNDGEN
     std::filesystem::create_directories(dir);
     const std::string command = std::string(DOM_SOUNDGEN) + " " + dir.string() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+#endif
     for (const char* clip : kClips) {
         const std::string name = std::string(clip) + ".wav";
         const std::string committed = readBytes(std::filesystem::path(kSounds) / name);
+#ifdef DOM_SOUNDGEN
         EXPECT_EQ(readBytes(dir / name), committed) << name;
+#endif
 
         SDL_AudioSpec wav;
         Uint8* buffer = nullptr;
@@ -104,7 +107,6 @@ TEST_F(SoundTest, SoundgenReproducesTheCommittedClips) {
         SDL_FreeWAV(buffer);
     }
     std::filesystem::remove_all(dir);
-#endif
 }
 
 }  // namespace

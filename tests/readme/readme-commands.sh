@@ -62,22 +62,17 @@ run_command() {
     "./test"*)
       # The test command is what runs this script: it is checked, not run.
       bash -n test || fail "./test does not parse" ;;
-    "bench/web/measure.py"*)
-      # Measures the web build (needs build/web and Chromium): only parsed here.
-      /usr/bin/python3 -m py_compile bench/web/measure.py || fail "bench/web/measure.py does not parse" ;;
-    "./play --web"*)
-      # Builds the browser version (emscripten, minutes): the web stage of
-      # ./test builds it, plays it in Chromium and serves it with this very
-      # command (tests/web/serve-command.sh); here it is only parsed.
-      bash -n scripts/web || fail "scripts/web does not parse" ;;
     "./play")
       run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "./play: $(last_line)"; } ;;
     "./play --web"*)
       # The web build and its browser test are ./test's "web" stage (minutes,
-      # and it installs emscripten): here its command line is checked.
+      # and it installs emscripten; it also serves the page with this very
+      # command, tests/web/serve-command.sh): here its command line is checked.
+      bash -n scripts/web || fail "scripts/web does not parse"
       run "./play --web --help" && has "$work/out" "--build-only"
       if ./play --web --port none >/dev/null 2>"$work/err"; then fail "./play --web --port none was taken"; fi ;;
     "bench/web/measure.py"*)
+      # Measures the web build (needs build/web and Chromium): its command line only.
       run "/usr/bin/python3 bench/web/measure.py --help" && has "$work/out" "first frame" ;;
     "./play --help")
       run "$cmd" && has "$work/out" "usage: dominoes" ;;

@@ -363,7 +363,7 @@ class WebGameTest(unittest.TestCase):
         b.wait_for(lambda: b.button("Play") is None, "the title to go")
         self.assertEqual(b.page()["textsWithoutGlyphs"], [])
 
-    def test_a_second_finger_is_ignored_and_the_back_action_returns_to_the_title(self):
+    def test_a_second_finger_is_ignored_the_mouse_presses_and_the_back_action_returns_to_the_title(self):
         b = self.fresh()
         play = b.wait_for(lambda: b.button("Play"), "the button Play")
         x, y = play["x"] + play["w"] / 2, play["y"] + play["h"] / 2
@@ -378,7 +378,12 @@ class WebGameTest(unittest.TestCase):
         time.sleep(0.3)
         self.assertIsNotNone(b.button("Play"), "a second finger pressed Play")
 
-        b.tap_button("Play")
+        # The mouse presses buttons too.
+        for kind in ("mousePressed", "mouseReleased"):
+            b.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left", "buttons": 1 if kind == "mousePressed" else 0,
+                "clickCount": 1})
+            time.sleep(0.1)
         b.wait_for(lambda: b.button("Play") is None, "the title to go")
         b.js("history.back()")
         b.wait_for(lambda: b.button("Play"), "the title after the back action")

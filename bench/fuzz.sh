@@ -34,14 +34,13 @@ for target in "${TARGETS[@]}"; do
   findings=$dir/tests/fuzz/findings/$target/
   mkdir -p "$corpus" "$findings"
   # The seeds are the ones the test suite uses (tests/fuzz/CMakeLists.txt).
-  mapfile -t seeds < <(ctest --test-dir "$dir" -R "^fuzz\.$target\.run$" --show-only=json-v1 |
-    python3 -c 'import json,sys; c=json.load(sys.stdin)["tests"][0]["command"]; print("\n".join(a for a in c[1:] if not a.startswith("-")))')
+  mapfile -t seeds < "$dir/tests/fuzz/seeds-$target.txt"
   echo "== $target: ${SECONDS_EACH} s on $WORKERS worker(s) =="
   log=$(mktemp)
   args=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1
         -max_total_time="$SECONDS_EACH" -artifact_prefix="$findings")
   if ((WORKERS > 1)); then args+=(-fork="$WORKERS" -ignore_crashes=0); fi
-  if "$exe" "${args[@]}" "${seeds[@]}" >"$log" 2>&1; then result=clean; else result="FINDING (see $findings)"; status=1; fi
+  if "$exe" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then result=clean; else result="FINDING (see $findings)"; status=1; fi
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{s += $2} END {print s + 0}')
   [[ "$runs" == 0 ]] && runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
   tail -n 3 "$log"

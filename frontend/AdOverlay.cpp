@@ -65,24 +65,11 @@ std::vector<std::pair<engine::Vec2, engine::Vec2>> AdOverlay::closeButtons(int w
     return out;
 }
 
-namespace {
-
-// The caption of `id` in the selected language, or `english` when the string
-// tables lack the id (after the lookup's own error line). The ids are the
-// game's ("localizations/string": adbanner, adinterstitial, adrewarded).
-std::string localized(const std::string& id, const char* english) {
-    std::string found = VEMULocalization::getString(id);
-    const auto& table = VEMULocalization::m_stringData;
-    return table && table->count(id) ? found : english;
-}
-
-}  // namespace
-
 std::string AdOverlay::captionOf(AdFormat format) {
     switch (format) {
-        case AdFormat::Banner: return localized("adbanner", "Banner ad");
-        case AdFormat::Interstitial: return localized("adinterstitial", "Interstitial ad");
-        case AdFormat::Rewarded: return localized("adrewarded", "Rewarded video");
+        case AdFormat::Banner: return VEMULocalization::getStringOr("adbanner", "Banner ad");
+        case AdFormat::Interstitial: return VEMULocalization::getStringOr("adinterstitial", "Interstitial ad");
+        case AdFormat::Rewarded: return VEMULocalization::getStringOr("adrewarded", "Rewarded video");
     }
     return platform::ads::adFormatName(format);
 }

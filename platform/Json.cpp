@@ -14,54 +14,21 @@ const JsonValue* member(const JsonValue& object, const std::string& key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-// Walks the text once as events, keeping only the nesting depth: the first
-// syntax error, or an array or object opened past the limit, ends the walk.
-// nlohmann's event parser keeps its own state on the heap, not the stack.
-class DocumentCheck {
-public:
-    using Json = nlohmann::json;
-
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number_integer(Json::number_integer_t) { return true; }
-    bool number_unsigned(Json::number_unsigned_t) { return true; }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
-    bool string(Json::string_t&) { return true; }
-    bool binary(Json::binary_t&) { return true; }
-    bool key(Json::string_t&) { return true; }
-    bool start_object(std::size_t) { return enter(); }
-    bool end_object() { return leave(); }
-    bool start_array(std::size_t) { return enter(); }
-    bool end_array() { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        problem = e.what();
-        return false;
-    }
-
-    std::optional<std::string> problem;
-
-private:
-    bool enter() {
-        if (++m_depth <= kMaxJsonDepth) return true;
-        problem = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-        return false;
-    }
-    bool leave() {
-        --m_depth;
-        return true;
-    }
-    int m_depth = 0;
-};
-
 }  // namespace
 
+namespace detail {
+
+std::string nestedTooDeep() { return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"; }
+
+std::optional<std::string> tooLarge(std::string_view text) {
+    if (text.size() <= kMaxJsonBytes) return std::nullopt;
+    return "larger than " + std::to_string(kMaxJsonBytes) + " bytes (" + std::to_string(text.size()) + ")";
+}
+
+}  // namespace detail
+
 std::optional<std::string> jsonTextProblem(std::string_view text) {
-    if (text.size() > kMaxJsonBytes)
-        return "larger than " + std::to_string(kMaxJsonBytes) + " bytes (" + std::to_string(text.size()) + ")";
-    DocumentCheck check;
-    const bool ok = nlohmann::json::sax_parse(text, &check);
-    if (!ok && !check.problem) check.problem = "not JSON";
-    return check.problem;
+    return detail::readLimitedJson<nlohmann::json>(text, nullptr);
 }
 
 JsonParseResult parseJson(std::string_view text) { return parseJsonAs<JsonValue>(text); }

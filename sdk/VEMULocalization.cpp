@@ -118,6 +118,11 @@ void VEMULocalization::parseStringData(const VEMUString& stringRes) {
     }
 }
 
+std::string VEMULocalization::getStringOr(const std::string& id, const std::string& fallback) {
+    std::string found = getString(id);
+    return m_stringData && m_stringData->count(id) ? found : fallback;
+}
+
 std::string VEMULocalization::getString(const std::string& id) {
     if (!m_stringData) init();
     auto found = m_stringData->find(id);

@@ -38,6 +38,9 @@ public:
     static void parseStringData(const VEMUString& stringRes);
     // The text of `id` in the selected language, else English, else the id.
     static std::string getString(const std::string& id);
+    // The same lookup (with its error line for a missing id), but `fallback`
+    // when the tables lack the id: a caption a scene or the code already has.
+    static std::string getStringOr(const std::string& id, const std::string& fallback);
     // English field of `itemList` trimmed, or the id when there is none.
     static std::string getDefault(const std::string& id, const std::vector<std::string>& itemList);
 

@@ -10,6 +10,10 @@ CSS pixels, touch), and plays: taps Play, drags the ball to a level's stored
 solution or far off it, releases, and reads the outcome from the analytics
 events the game sends to the page's native hook (window.dominoesNative).
 Exits 0 with "SKIPPED: ..." on stdout when Chromium cannot start here.
+
+The suites of one area each live beside this file as tests/web/<area>_test.py;
+they import this module's harness (`from browser_test import Browser, ...`)
+and run after the suites here.
 """
 import http.server
 import json
@@ -492,6 +496,13 @@ def main():
         return 0
     suite = unittest.TestSuite([unittest.defaultTestLoader.loadTestsFromTestCase(PlatformServicesTest),
                                 unittest.defaultTestLoader.loadTestsFromTestCase(WebGameTest)])
+    # The suites of one area each (tests/web/*_test.py) share this module's
+    # harness: they import it as browser_test, which is this running module.
+    sys.modules.setdefault("browser_test", sys.modules[__name__])
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+    for path in sorted(pathlib.Path(__file__).resolve().parent.glob("*_test.py")):
+        if path.stem != "browser_test":
+            suite.addTests(unittest.defaultTestLoader.loadTestsFromModule(__import__(path.stem)))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

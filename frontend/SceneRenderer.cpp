@@ -155,11 +155,7 @@ unsigned link(const char* vertex, const char* fragment, std::string& error) {
 
 GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
-void setMat4(unsigned program, const char* name, const Mat4& m) {
-    glUniformMatrix4fv(uniform(program, name), 1, GL_FALSE, m.m);
-}
-
-void setColor(unsigned program, const engine::Color& c) { glUniform4f(uniform(program, "uColor"), c.r, c.g, c.b, c.a); }
+void setColor(GLint location, const engine::Color& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 
 int meshIndex(engine::Mesh mesh) { return static_cast<int>(mesh); }
 
@@ -187,6 +183,13 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     if (!m_depthProgram) return false;
     m_flatProgram = link(kFlatVertex, kFlatFragment, error);
     if (!m_flatProgram) return false;
+    const unsigned lit = m_litProgram;
+    m_lit = {uniform(lit, "uModel"),   uniform(lit, "uViewProjection"), uniform(lit, "uLightViewProjection"),
+             uniform(lit, "uNormalMatrix"), uniform(lit, "uColor"),      uniform(lit, "uToLight"),
+             uniform(lit, "uEye"),      uniform(lit, "uShadows"),        uniform(lit, "uShadowTexel"),
+             uniform(lit, "uShadowMap")};
+    m_depth = {uniform(m_depthProgram, "uModel"), uniform(m_depthProgram, "uLightViewProjection")};
+    m_flat = {uniform(m_flatProgram, "uViewProjection"), uniform(m_flatProgram, "uColor")};
 
     for (engine::Mesh kind : {engine::Mesh::Cube, engine::Mesh::Sphere, engine::Mesh::Plane, engine::Mesh::Cylinder}) {
         const MeshData data = makeMesh(kind);
@@ -245,15 +248,52 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     return true;
 }
 
-void SceneRenderer::collect(const engine::World& world, const Vec3& eye) {
+void SceneRenderer::prepare(const engine::World& world, int width, int height, Signature& signature) {
+    m_width = width;
+    m_height = height;
     m_items.clear();
+    m_lines.clear();
+    const engine::Camera* camera = world.mainCamera();
+    m_background = camera ? camera->background : engine::Color{0.1f, 0.1f, 0.12f, 1};
+    m_hasCamera = camera && width > 0 && height > 0;
+    signature.add(static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height));
+    signature.add(m_background);
+    signature.add(static_cast<uint64_t>(m_hasCamera));
+    if (!m_hasCamera) return;
+
+    m_eye = camera->transform().position();
+    m_cameraRight = camera->transform().right();
+    m_cameraUp = camera->transform().up();
+    m_viewProjection = cameraViewProjection(*camera, width, height);
+    signature.add(m_eye), signature.add(m_cameraRight), signature.add(m_cameraUp);
+    signature.add(m_viewProjection.m, 16);
+
     for (engine::GameObject* object : world.objects()) {
         if (!object->activeInHierarchy()) continue;
-        for (const engine::MeshRenderer* renderer : object->getComponents<engine::MeshRenderer>()) {
-            if (!renderer->enabled()) continue;
-            Item item{modelMatrix(object->transform()), renderer->materialColor(), renderer->mesh,
-                      renderer->castShadows, Vec3::distance(eye, object->transform().position())};
-            m_items.push_back(item);
+        bool posed = false;
+        Mat4 model;
+        for (const auto& component : object->components()) {
+            if (component->isDestroyed()) continue;
+            if (const auto* renderer = dynamic_cast<const engine::MeshRenderer*>(component.get())) {
+                if (!renderer->enabled()) continue;
+                if (!posed) {
+                    model = modelMatrix(object->transform());
+                    posed = true;
+                }
+                const Item item{model, renderer->materialColor(), renderer->mesh, renderer->castShadows,
+                                Vec3::distance(m_eye, object->transform().position())};
+                m_items.push_back(item);
+                signature.add(item.model.m, 16);
+                signature.add(item.color);
+                signature.add(static_cast<uint64_t>(meshIndex(item.mesh)) << 1 | (item.castShadows ? 1u : 0u));
+            } else if (const auto* line = dynamic_cast<const engine::LineRenderer*>(component.get())) {
+                if (!line->enabled() || line->positionCount() < 2) continue;
+                m_lines.push_back(line);
+                signature.add(line->width);
+                signature.add(line->color);
+                signature.add(static_cast<uint64_t>(line->positions().size()));
+                for (const Vec3& p : line->positions()) signature.add(p);
+            }
         }
     }
 }
@@ -291,11 +331,11 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProgram);
-    setMat4(m_depthProgram, "uLightViewProjection", lighting.lightViewProjection);
+    glUniformMatrix4fv(uniform(m_depthProgram, "uLightViewProjection"), 1, GL_FALSE, lighting.lightViewProjection.m);
     for (const Item& item : m_items) {
         if (!item.castShadows || item.color.a < 0.5f) continue;
         const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
-        setMat4(m_depthProgram, "uModel", item.model);
+        glUniformMatrix4fv(uniform(m_depthProgram, "uModel"), 1, GL_FALSE, item.model.m);
         glBindVertexArray(mesh.vao);
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
     }
@@ -304,12 +344,12 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
     return lighting;
 }
 
-void SceneRenderer::drawItems(const Mat4& viewProjection, const Vec3& eye, const Lighting& lighting) {
+void SceneRenderer::drawItems(const Lighting& lighting) {
     glUseProgram(m_litProgram);
-    setMat4(m_litProgram, "uViewProjection", viewProjection);
-    setMat4(m_litProgram, "uLightViewProjection", lighting.lightViewProjection);
+    glUniformMatrix4fv(uniform(m_litProgram, "uViewProjection"), 1, GL_FALSE, m_viewProjection.m);
+    glUniformMatrix4fv(uniform(m_litProgram, "uLightViewProjection"), 1, GL_FALSE, lighting.lightViewProjection.m);
     glUniform3f(uniform(m_litProgram, "uToLight"), lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
-    glUniform3f(uniform(m_litProgram, "uEye"), eye.x, eye.y, eye.z);
+    glUniform3f(uniform(m_litProgram, "uEye"), m_eye.x, m_eye.y, m_eye.z);
     glUniform1i(uniform(m_litProgram, "uShadows"), lighting.shadows ? 1 : 0);
     glUniform1f(uniform(m_litProgram, "uShadowTexel"), 1.0f / static_cast<float>(m_shadowSize));
     glActiveTexture(GL_TEXTURE0);
@@ -319,37 +359,38 @@ void SceneRenderer::drawItems(const Mat4& viewProjection, const Vec3& eye, const
     auto drawOne = [&](const Item& item) {
         float normals[9];
         normalMatrix(item.model, normals);
-        setMat4(m_litProgram, "uModel", item.model);
+        glUniformMatrix4fv(uniform(m_litProgram, "uModel"), 1, GL_FALSE, item.model.m);
         glUniformMatrix3fv(uniform(m_litProgram, "uNormalMatrix"), 1, GL_FALSE, normals);
-        setColor(m_litProgram, item.color);
+        setColor(uniform(m_litProgram, "uColor"), item.color);
         const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
         glBindVertexArray(mesh.vao);
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
     };
 
-    std::vector<const Item*> translucent;
+    m_translucent.clear();
     glDisable(GL_BLEND);
     for (const Item& item : m_items) {
         if (item.color.a < 0.999f)
-            translucent.push_back(&item);
+            m_translucent.push_back(&item);
         else
             drawOne(item);
     }
-    if (translucent.empty()) return;
-    std::sort(translucent.begin(), translucent.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
+    if (m_translucent.empty()) return;
+    std::sort(m_translucent.begin(), m_translucent.end(),
+              [](const Item* a, const Item* b) { return a->depth > b->depth; });
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item* item : translucent) drawOne(*item);
+    for (const Item* item : m_translucent) drawOne(*item);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera) {
-    const Vec3 eye = camera.transform().position();
-    const Vec3 camRight = camera.transform().right(), camUp = camera.transform().up();
+void SceneRenderer::drawLines() {
+    const Vec3 eye = m_eye;
+    const Vec3 camRight = m_cameraRight, camUp = m_cameraUp;
     glUseProgram(m_flatProgram);
-    setMat4(m_flatProgram, "uViewProjection", viewProjection);
+    glUniformMatrix4fv(uniform(m_flatProgram, "uViewProjection"), 1, GL_FALSE, m_viewProjection.m);
     glBindVertexArray(m_lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
     glEnable(GL_BLEND);
@@ -359,8 +400,7 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
     glPolygonOffset(-1.0f, -4.0f);
 
     auto push = [&](const Vec3& p) { m_lineVertices.insert(m_lineVertices.end(), {p.x, p.y, p.z}); };
-    for (engine::LineRenderer* line : world.findComponents<engine::LineRenderer>()) {
-        if (!line->enabled() || line->positionCount() < 2) continue;
+    for (const engine::LineRenderer* line : m_lines) {
         const std::vector<Vec3>& points = line->positions();
         const float half = std::max(line->width, 0.0f) * 0.5f;
         m_lineVertices.clear();
@@ -388,7 +428,7 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
         if (m_lineVertices.empty()) continue;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_lineVertices.size() * sizeof(float)),
                      m_lineVertices.data(), GL_STREAM_DRAW);
-        setColor(m_flatProgram, line->color);
+        setColor(uniform(m_flatProgram, "uColor"), line->color);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_lineVertices.size() / 3));
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -396,27 +436,22 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
     glBindVertexArray(0);
 }
 
-void SceneRenderer::draw(const engine::World& world, int width, int height) {
+void SceneRenderer::draw() {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
-    const engine::Camera* camera = world.mainCamera();
-    const engine::Color bg = camera ? camera->background : engine::Color{0.1f, 0.1f, 0.12f, 1};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glViewport(0, 0, m_width, m_height);
+    glClearColor(m_background.r, m_background.g, m_background.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera || width <= 0 || height <= 0) return;
+    if (!m_hasCamera) return;
 
-    const Vec3 eye = camera->transform().position();
-    collect(world, eye);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     const Lighting lighting = shadowPass();
-    glViewport(0, 0, width, height);
-    const Mat4 viewProjection = cameraViewProjection(*camera, width, height);
-    drawItems(viewProjection, eye, lighting);
-    drawLines(world, viewProjection, *camera);
+    glViewport(0, 0, m_width, m_height);
+    drawItems(lighting);
+    drawLines();
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

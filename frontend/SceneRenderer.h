@@ -9,6 +9,9 @@
 // Translucent colours (alpha below 1) are drawn after the opaque ones, back
 // to front, blended. Nothing here changes the world.
 //
+// prepare() collects what a frame draws and signs it (FramePainter.h);
+// draw() submits what prepare() collected.
+//
 // Lifetime: create and destroy with the GL context current; init() before
 // the first draw(). Main thread.
 #include <string>
@@ -17,6 +20,7 @@
 #include "engine/Rendering.h"
 #include "engine/World.h"
 #include "frontend/RenderMath.h"
+#include "frontend/Signature.h"
 
 namespace frontend {
 
@@ -31,8 +35,12 @@ public:
     // shadowSize x shadowSize texels; false with `error` when the GL context
     // cannot do it.
     bool init(std::string& error, int shadowSize = 2048);
-    // Draws into the bound framebuffer, a drawable of width x height pixels.
-    void draw(const engine::World& world, int width, int height);
+    // Collects the world's drawn objects, lines and camera for a drawable of
+    // width x height pixels into `signature`. What it keeps is valid until the
+    // world changes (the next frame).
+    void prepare(const engine::World& world, int width, int height, Signature& signature);
+    // Draws what prepare() collected into the default framebuffer.
+    void draw();
 
 private:
     struct GpuMesh {
@@ -52,10 +60,30 @@ private:
         bool shadows = false;
     };
 
-    void collect(const engine::World& world, const engine::Vec3& eye);
     Lighting shadowPass();
-    void drawItems(const Mat4& viewProjection, const engine::Vec3& eye, const Lighting& lighting);
-    void drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera);
+    void drawItems(const Lighting& lighting);
+    void drawLines();
+
+    // Uniform locations, looked up once.
+    struct LitUniforms {
+        int model, viewProjection, lightViewProjection, normalMatrix, color, toLight, eye, shadows, shadowTexel,
+            shadowMap;
+    } m_lit{};
+    struct DepthUniforms {
+        int model, lightViewProjection;
+    } m_depth{};
+    struct FlatUniforms {
+        int viewProjection, color;
+    } m_flat{};
+
+    // The prepared frame.
+    int m_width = 0, m_height = 0;
+    engine::Color m_background{};
+    bool m_hasCamera = false;
+    engine::Vec3 m_eye{}, m_cameraRight{}, m_cameraUp{};
+    Mat4 m_viewProjection;
+    std::vector<const engine::LineRenderer*> m_lines;
+    std::vector<const Item*> m_translucent;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;
     GpuMesh m_meshes[4];

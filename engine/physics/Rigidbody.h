@@ -19,6 +19,7 @@ class btRigidBody;
 namespace engine {
 
 class Physics;
+class Settling;
 
 class Rigidbody : public Component {
 public:
@@ -56,6 +57,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class Settling;
     btRigidBody* m_body = nullptr;  // set by Physics while the body exists
     bool m_settled = false;         // set by Physics
     Vec3 m_pendingVelocity{};

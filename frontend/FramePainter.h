@@ -58,6 +58,9 @@ public:
     // frame (the SDL backend's), after the display size is set.
     void paint(const AdOverlay& ads, void (*platformNewFrame)() = nullptr);
 
+    // Drawable pixels per CSS pixel, for the least widths of lines (the page).
+    void setPixelRatio(float ratio) { m_scene.setPixelRatio(ratio); }
+
     const PaintTimings& timings() const { return m_timings; }
     UIRenderer& ui() { return m_ui; }
     const UIRenderer& ui() const { return m_ui; }

@@ -41,6 +41,8 @@ public:
     void prepare(const engine::World& world, int width, int height, Signature& signature);
     // Draws what prepare() collected into the default framebuffer.
     void draw();
+    // Drawable pixels per CSS pixel, for the lines' least width (LineLook.h).
+    void setPixelRatio(float ratio) { m_pixelRatio = ratio > 0 ? ratio : 1.0f; }
 
 private:
     struct GpuMesh {
@@ -80,10 +82,12 @@ private:
     int m_width = 0, m_height = 0;
     engine::Color m_background{};
     bool m_hasCamera = false;
-    engine::Vec3 m_eye{}, m_cameraRight{}, m_cameraUp{};
+    engine::Vec3 m_eye{}, m_cameraRight{}, m_cameraUp{}, m_cameraForward{};
+    float m_fovY = 0;
     Mat4 m_viewProjection;
     std::vector<const engine::LineRenderer*> m_lines;
     std::vector<const Item*> m_translucent;
+    float m_pixelRatio = 1.0f;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;
     GpuMesh m_meshes[4];

@@ -30,6 +30,11 @@ EM_JS(void, dom_page_call, (const char* what), {
     if (page && typeof page[name] === "function") page[name]();
 });
 EM_JS(double, dom_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// Whether the world waits: the page hidden, or asking to be turned upright.
+EM_JS(int, dom_page_paused, (), {
+    const page = window.dominoesPage;
+    return page && typeof page.paused === "function" && page.paused() ? 1 : 0;
+});
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const page = window.dominoesPage;
     if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
@@ -151,7 +156,10 @@ public:
     // The one place that decides whether the world advances in this
     // animation frame. A frame in which it may not still draws what changed
     // (a resize); the time it stood still is not caught up afterwards.
-    bool worldMayStep() const { return true; }
+    // While the page is hidden or asks to be turned upright no time passes
+    // for the world (nor for its timers): it goes on where it was. The
+    // first frame always steps, so that the first picture is a real frame.
+    bool worldMayStep() const { return !m_drawn || !dom_page_paused(); }
 
     // The frames since the last call, as a JSON array (FrameStats.h), and
     // how many frames and pictures there were in all.
@@ -202,6 +210,8 @@ private:
         m_ratio = static_cast<float>(std::max(dom_pixel_ratio(), 0.5));
         m_cssWidth = static_cast<float>(cssWidth);
         m_cssHeight = static_cast<float>(cssHeight);
+        m_ads->setPixelRatio(m_ratio);
+        m_painter.setPixelRatio(m_ratio);
         const int width = static_cast<int>(cssWidth * m_ratio + 0.5);
         const int height = static_cast<int>(cssHeight * m_ratio + 0.5);
         if (width != m_width || height != m_height) {

@@ -15,21 +15,27 @@ namespace {
 
 using engine::Vec3;
 
+// Every drawn object is one instance: its model matrix, normal matrix and
+// colour come as per-instance attributes, so a run of objects with the same
+// mesh is one draw call.
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in mat3 aNormalMatrix;
+layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
+flat out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = aNormalMatrix * aNormal;
     vLight = uLightViewProjection * world;
+    vColor = aColor;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -38,7 +44,7 @@ const char* kLitFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform vec3 uToLight;
 uniform vec3 uEye;
 uniform int uShadows;
@@ -69,16 +75,16 @@ void main() {
     vec3 ambient = mix(vec3(0.30, 0.28, 0.27), vec3(0.46, 0.49, 0.56), 0.5 + 0.5 * n.y);
     vec3 halfway = normalize(uToLight + toEye);
     float specular = pow(max(dot(n, halfway), 0.0), 48.0) * 0.22 * visible;
-    vec3 color = uColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.62 * diffuse)) + vec3(specular);
-    fragColor = vec4(color, uColor.a);
+    vec3 color = vColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.62 * diffuse)) + vec3(specular);
+    fragColor = vec4(color, vColor.a);
 }
 )";
 
 const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+void main() { gl_Position = uLightViewProjection * aModel * vec4(aPosition, 1.0); }
 )";
 
 const char* kDepthFragment = R"(#version 330 core
@@ -160,16 +166,24 @@ void setColor(GLint location, const engine::Color& c) { glUniform4f(location, c.
 
 int meshIndex(engine::Mesh mesh) { return static_cast<int>(mesh); }
 
+// Per instance: model matrix (locations 2-5), normal matrix (6-8), colour (9).
+constexpr unsigned kModelAttribute = 2;
+constexpr size_t kInstanceFloats = 16 + 9 + 4;
+
+
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
     for (GpuMesh& m : m_meshes) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.shadowVao) glDeleteVertexArrays(1, &m.shadowVao);
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
         if (m.ebo) glDeleteBuffers(1, &m.ebo);
     }
     if (m_lineVao) glDeleteVertexArrays(1, &m_lineVao);
     if (m_lineVbo) glDeleteBuffers(1, &m_lineVbo);
+    if (m_instanceVbo) glDeleteBuffers(1, &m_instanceVbo);
+    if (m_shadowVbo) glDeleteBuffers(1, &m_shadowVbo);
     if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
     if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
     for (unsigned p : {m_litProgram, m_depthProgram, m_flatProgram})
@@ -185,11 +199,12 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     m_flatProgram = link(kFlatVertex, kFlatFragment, error);
     if (!m_flatProgram) return false;
     const unsigned lit = m_litProgram;
-    m_lit = {uniform(lit, "uModel"),   uniform(lit, "uViewProjection"), uniform(lit, "uLightViewProjection"),
-             uniform(lit, "uNormalMatrix"), uniform(lit, "uColor"),      uniform(lit, "uToLight"),
-             uniform(lit, "uEye"),      uniform(lit, "uShadows"),        uniform(lit, "uShadowTexel"),
+    m_lit = {uniform(lit, "uViewProjection"), uniform(lit, "uLightViewProjection"), uniform(lit, "uToLight"),
+             uniform(lit, "uEye"),            uniform(lit, "uShadows"),             uniform(lit, "uShadowTexel"),
              uniform(lit, "uShadowMap")};
-    m_depth = {uniform(m_depthProgram, "uModel"), uniform(m_depthProgram, "uLightViewProjection")};
+    m_depth = {uniform(m_depthProgram, "uLightViewProjection")};
+    glGenBuffers(1, &m_instanceVbo);
+    glGenBuffers(1, &m_shadowVbo);
     m_flat = {uniform(m_flatProgram, "uViewProjection"), uniform(m_flatProgram, "uColor")};
 
     for (engine::Mesh kind : {engine::Mesh::Cube, engine::Mesh::Sphere, engine::Mesh::Plane, engine::Mesh::Cylinder}) {
@@ -211,8 +226,27 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        // The instance attributes (pointed at per run of instances).
+        for (unsigned a = kModelAttribute; a < kModelAttribute + 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
         m.indexCount = static_cast<int>(data.indices.size());
+
+        // The shadow pass's: positions and the model matrix only.
+        glGenVertexArrays(1, &m.shadowVao);
+        glBindVertexArray(m.shadowVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        for (unsigned a = kModelAttribute; a < kModelAttribute + 4; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &m_lineVao);
     glBindVertexArray(m_lineVao);
@@ -335,13 +369,29 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProgram);
-    glUniformMatrix4fv(uniform(m_depthProgram, "uLightViewProjection"), 1, GL_FALSE, lighting.lightViewProjection.m);
-    for (const Item& item : m_items) {
-        if (!item.castShadows || item.color.a < 0.5f) continue;
-        const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
-        glUniformMatrix4fv(uniform(m_depthProgram, "uModel"), 1, GL_FALSE, item.model.m);
-        glBindVertexArray(mesh.vao);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+    // Depth alone does not depend on the order: one draw per mesh.
+    m_shadowModels.clear();
+    int counts[4] = {};
+    for (int mesh = 0; mesh < 4; ++mesh)
+        for (const Item& item : m_items) {
+            if (!item.castShadows || item.color.a < 0.5f || meshIndex(item.mesh) != mesh) continue;
+            m_shadowModels.insert(m_shadowModels.end(), item.model.m, item.model.m + 16);
+            ++counts[mesh];
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, m_shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_shadowModels.size() * sizeof(float)),
+                 m_shadowModels.data(), GL_STREAM_DRAW);
+    size_t first = 0;
+    for (int mesh = 0; mesh < 4; ++mesh) {
+        if (counts[mesh] == 0) continue;
+        const GpuMesh& m = m_meshes[mesh];
+        glBindVertexArray(m.shadowVao);
+        for (unsigned c = 0; c < 4; ++c)
+            glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>((first * 16 + c * 4) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, counts[mesh]);
+        first += static_cast<size_t>(counts[mesh]);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -350,42 +400,68 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
 
 void SceneRenderer::drawItems(const Lighting& lighting) {
     glUseProgram(m_litProgram);
-    glUniformMatrix4fv(uniform(m_litProgram, "uViewProjection"), 1, GL_FALSE, m_viewProjection.m);
-    glUniformMatrix4fv(uniform(m_litProgram, "uLightViewProjection"), 1, GL_FALSE, lighting.lightViewProjection.m);
-    glUniform3f(uniform(m_litProgram, "uToLight"), lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
-    glUniform3f(uniform(m_litProgram, "uEye"), m_eye.x, m_eye.y, m_eye.z);
-    glUniform1i(uniform(m_litProgram, "uShadows"), lighting.shadows ? 1 : 0);
-    glUniform1f(uniform(m_litProgram, "uShadowTexel"), 1.0f / static_cast<float>(m_shadowSize));
+    glUniformMatrix4fv(m_lit.viewProjection, 1, GL_FALSE, m_viewProjection.m);
+    glUniformMatrix4fv(m_lit.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+    glUniform3f(m_lit.toLight, lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
+    glUniform3f(m_lit.eye, m_eye.x, m_eye.y, m_eye.z);
+    glUniform1i(m_lit.shadows, lighting.shadows ? 1 : 0);
+    glUniform1f(m_lit.shadowTexel, 1.0f / static_cast<float>(m_shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-    glUniform1i(uniform(m_litProgram, "uShadowMap"), 0);
+    glUniform1i(m_lit.shadowMap, 0);
 
-    auto drawOne = [&](const Item& item) {
-        float normals[9];
-        normalMatrix(item.model, normals);
-        glUniformMatrix4fv(uniform(m_litProgram, "uModel"), 1, GL_FALSE, item.model.m);
-        glUniformMatrix3fv(uniform(m_litProgram, "uNormalMatrix"), 1, GL_FALSE, normals);
-        setColor(uniform(m_litProgram, "uColor"), item.color);
-        const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
-        glBindVertexArray(mesh.vao);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
-    };
-
+    // Opaque items in scene order (equal depths keep the first drawn, as
+    // before), then translucent ones back to front; each as one instance.
+    m_ordered.clear();
     m_translucent.clear();
-    glDisable(GL_BLEND);
-    for (const Item& item : m_items) {
-        if (item.color.a < 0.999f)
-            m_translucent.push_back(&item);
-        else
-            drawOne(item);
-    }
-    if (m_translucent.empty()) return;
+    for (const Item& item : m_items) (item.color.a < 0.999f ? m_translucent : m_ordered).push_back(&item);
+    const size_t opaque = m_ordered.size();
     std::sort(m_translucent.begin(), m_translucent.end(),
               [](const Item* a, const Item* b) { return a->depth > b->depth; });
+    m_ordered.insert(m_ordered.end(), m_translucent.begin(), m_translucent.end());
+    if (m_ordered.empty()) return;
+
+    m_instances.resize(m_ordered.size() * kInstanceFloats);
+    float* out = m_instances.data();
+    for (const Item* item : m_ordered) {
+        std::copy(item->model.m, item->model.m + 16, out);
+        normalMatrix(item->model, out + 16);
+        out[25] = item->color.r, out[26] = item->color.g, out[27] = item->color.b, out[28] = item->color.a;
+        out += kInstanceFloats;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(float)), m_instances.data(),
+                 GL_STREAM_DRAW);
+
+    // One draw per run of neighbours with the same mesh.
+    auto drawRuns = [&](size_t begin, size_t end) {
+        for (size_t first = begin; first < end;) {
+            size_t last = first + 1;
+            while (last < end && m_ordered[last]->mesh == m_ordered[first]->mesh) ++last;
+            const GpuMesh& mesh = m_meshes[meshIndex(m_ordered[first]->mesh)];
+            glBindVertexArray(mesh.vao);
+            const size_t stride = kInstanceFloats * sizeof(float);
+            const size_t base = first * stride;
+            for (unsigned c = 0; c < 4; ++c)
+                glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                      reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+            for (unsigned c = 0; c < 3; ++c)
+                glVertexAttribPointer(kModelAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                      reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+            glVertexAttribPointer(kModelAttribute + 7, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<void*>(base + 25 * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(last - first));
+            first = last;
+        }
+    };
+    glDisable(GL_BLEND);
+    drawRuns(0, opaque);
+    if (opaque == m_ordered.size()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item* item : m_translucent) drawOne(*item);
+    drawRuns(opaque, m_ordered.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
@@ -397,7 +473,7 @@ void SceneRenderer::drawLines() {
     const float fovY = m_fovY;
     const int height = m_height;
     glUseProgram(m_flatProgram);
-    glUniformMatrix4fv(uniform(m_flatProgram, "uViewProjection"), 1, GL_FALSE, m_viewProjection.m);
+    glUniformMatrix4fv(m_flat.viewProjection, 1, GL_FALSE, m_viewProjection.m);
     glBindVertexArray(m_lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
     glEnable(GL_BLEND);
@@ -446,14 +522,14 @@ void SceneRenderer::drawLines() {
         };
         // A dark outline under the line's colour (LineLook.h), drawn first
         // and without depth, so that the colour lies on it.
-        setColor(uniform(m_flatProgram, "uColor"),
+        setColor(m_flat.color,
                  {lineLook::kOutline.r, lineLook::kOutline.g, lineLook::kOutline.b, line->color.a});
         glDepthMask(GL_FALSE);
         ribbon(points, [&](const Vec3& p) {
             return core(p) + lineLook::outlineWidth(depth(p), fovY, height, m_pixelRatio);
         });
         glDepthMask(GL_TRUE);
-        setColor(uniform(m_flatProgram, "uColor"), line->color);
+        setColor(m_flat.color, line->color);
         ribbon(points, core);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

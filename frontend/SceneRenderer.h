@@ -1,8 +1,10 @@
 #pragma once
 // Draws the world's 3D content with OpenGL 3.3 core: every active object's
 // enabled MeshRenderer (unit mesh scaled by its transform, its own material
-// colour) lit by one directional light with soft shadows (a 5 x 5 filtered
-// shadow map) and a sky/ground ambient, then every enabled LineRenderer as a
+// colour; neighbours in scene order with the same mesh are one instanced
+// draw call, in the shadow pass every mesh is one) lit by one directional
+// light with soft shadows (a 5 x 5 filtered shadow map) and a sky/ground
+// ambient, then every enabled LineRenderer as a
 // ribbon of its width that faces the camera. The view is the world's main
 // camera; without one, only the clear colour is drawn.
 //
@@ -46,7 +48,7 @@ public:
 
 private:
     struct GpuMesh {
-        unsigned vao = 0, vbo = 0, ebo = 0;
+        unsigned vao = 0, shadowVao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
     };
     struct Item {
@@ -68,11 +70,10 @@ private:
 
     // Uniform locations, looked up once.
     struct LitUniforms {
-        int model, viewProjection, lightViewProjection, normalMatrix, color, toLight, eye, shadows, shadowTexel,
-            shadowMap;
+        int viewProjection, lightViewProjection, toLight, eye, shadows, shadowTexel, shadowMap;
     } m_lit{};
     struct DepthUniforms {
-        int model, lightViewProjection;
+        int lightViewProjection;
     } m_depth{};
     struct FlatUniforms {
         int viewProjection, color;
@@ -86,7 +87,9 @@ private:
     float m_fovY = 0;
     Mat4 m_viewProjection;
     std::vector<const engine::LineRenderer*> m_lines;
-    std::vector<const Item*> m_translucent;
+    std::vector<const Item*> m_translucent, m_ordered;
+    std::vector<float> m_instances, m_shadowModels;  // per-instance attributes, reused every frame
+    unsigned m_instanceVbo = 0, m_shadowVbo = 0;
     float m_pixelRatio = 1.0f;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;

@@ -71,8 +71,14 @@ def percentile(values, q):
 
 
 def dominoes_in(level):
+    """The level's dynamic bodies but the ball: its dominoes."""
     scene = json.loads((ROOT / "assets" / "scenes" / ("level%02d.json" % level)).read_text())
-    return sum(1 for o in scene["objects"] for c in o.get("components", []) if c.get("type") == "Rigidbody")
+
+    def bodies(objects):
+        return sum(sum(1 for c in o.get("components", []) if c.get("type") == "Rigidbody") +
+                   bodies(o.get("children", [])) for o in objects)
+
+    return bodies(scene["objects"]) - 1
 
 
 def busiest_level():
@@ -101,7 +107,7 @@ class Phone(browser_test.Browser):
         return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
 
     def start_level(self, url, level):
-        self.driver.get(url + "page.js")
+        self.driver.get(url + "favicon.ico")
         self.js("window.localStorage.clear()")
         if level > 1:
             self.js("window.localStorage.setItem('dominoes:level', 'i:%d')" % level)
@@ -206,7 +212,7 @@ def web(site, rounds, rates, skip_still):
         print("\nweb: still screens at 1 x, 5 s each: pictures drawn a second, main thread busy,"
               " animation frames a second")
         phone.throttle(1)
-        phone.driver.get(url + "page.js")
+        phone.driver.get(url + "favicon.ico")
         phone.js("window.localStorage.clear()")
         phone.load(url)
         time.sleep(1)
@@ -275,7 +281,7 @@ def main():
     parser.add_argument("--desktop", default=str(ROOT / "build" / "normal" / "app" / "dominoes"))
     parser.add_argument("--skip-still", action="store_true")
     args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site, "game.wasm")):
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
         print(f"frame: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
         return 2
     rates = [float(r) for r in args.rates.split(",")]

@@ -49,7 +49,7 @@ class RenderOnDemandTest(unittest.TestCase):
 
     def test_a_still_page_draws_nothing_and_keeps_its_picture(self):
         b = self.browser
-        b.driver.get(self.url + "page.js")
+        b.driver.get(self.url + "favicon.ico")
         b.js("window.localStorage.clear()")
         b.load(self.url)
         records, shown = self.still_frames()

@@ -17,14 +17,10 @@
 #include "sdk/VEMUManager.h"
 #include "sdk/VemuAbout.h"
 
-#ifndef DOM_PRIVACY_URL
-#define DOM_PRIVACY_URL "https://privacy.invalid"
-#endif
-#ifndef DOM_SHARE_SUBJECT
-#define DOM_SHARE_SUBJECT "Dominoes"
-#endif
-#ifndef DOM_SHARE_BODY
-#define DOM_SHARE_BODY "Dominoes"
+// The about panel's texts are the build's settings (cmake/DominoesOptions.cmake),
+// the same for every build of the game: none falls back to a stand-in.
+#if !defined(DOM_PRIVACY_URL) || !defined(DOM_SHARE_SUBJECT) || !defined(DOM_SHARE_BODY)
+#error "game/CMakeLists.txt passes DOM_PRIVACY_URL, DOM_SHARE_SUBJECT and DOM_SHARE_BODY"
 #endif
 
 engine::Ref<GameUI> GameUI::instance;

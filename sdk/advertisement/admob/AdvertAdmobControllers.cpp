@@ -143,6 +143,7 @@ bool AdvertAdmobInterstitialController::load(const HostObject& hostObject, Adver
     subscribe(m_InterstitialAd->OnAdFailedToLoad, self, &AdvertAdmobInterstitialController::HandleOnAdFailedToLoad);
     subscribe(m_InterstitialAd->OnAdOpening, self, &AdvertAdmobInterstitialController::HandleOnAdOpened);
     subscribe(m_InterstitialAd->OnAdClosed, self, &AdvertAdmobInterstitialController::HandleOnAdClosed);
+    subscribe(m_InterstitialAd->OnAdFailedToShow, self, &AdvertAdmobInterstitialController::HandleOnAdFailedToShow);
     subscribe(m_InterstitialAd->OnAdLeavingApplication, self,
               &AdvertAdmobInterstitialController::HandleOnAdLeavingApplication);
     m_InterstitialAd->loadAd(AdmobAdRequest{});
@@ -176,6 +177,14 @@ void AdvertAdmobInterstitialController::HandleOnAdClosed(const Sender& sender, c
             break;
         }
     }
+}
+
+void AdvertAdmobInterstitialController::HandleOnAdFailedToShow(const Sender& sender,
+                                                               const AdmobAdErrorEventArgs& args) {
+    // Only the current object's show is this controller's: a replaced one
+    // that fails says nothing about the ad now loaded.
+    if (sender && sender != m_InterstitialAd) return;
+    baseOnShowFailed(args.Message);
 }
 
 void AdvertAdmobInterstitialController::HandleOnAdLeavingApplication(const Sender&, const AdmobEventArgs&) {

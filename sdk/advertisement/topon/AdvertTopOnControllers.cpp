@@ -137,6 +137,7 @@ void AdvertTopOnInterstitialController::onInterstitialAdShow(const std::string& 
 
 void AdvertTopOnInterstitialController::onInterstitialAdFailedToShow(const std::string& unit) {
     U::VEMULog(U::LOG_TYPE_ERROR, TAG, "Developer callback onInterstitialAdFailedToShow :" + unit);
+    baseOnShowFailed("TopOn interstitial " + unit + " failed to show");
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdClose(const std::string& unit, const TopOnCallbackInfo&) {

@@ -278,8 +278,9 @@ TEST_F(NetworkTest, TopOnRewardedAndInterstitialFlowsThroughTheSimulatedServer) 
     ASSERT_TRUE(i.show(nullptr));
     settle();
     EXPECT_TRUE(hasLine("VEMUMSG TopOnIntersController adver Developer callback onInterstitialAdFailedToShow :ti"));
-    EXPECT_EQ(i.controllers()[0]->state(), AdvertBaseController::STATE_LOADED);
-    EXPECT_TRUE(i.isLoaded()) << "a failed show leaves the controller loaded";
+    EXPECT_EQ(adEvents("TopOn-Interstitial").back(), "onAdReady") << "no analytics event of its own: a new load";
+    EXPECT_EQ(i.fullScreenOnScreen(), nullptr);
+    EXPECT_TRUE(i.isLoaded());
 }
 
 // ---------------------------------------------------------------- Admob
@@ -418,7 +419,9 @@ TEST_F(NetworkTest, AdmobRewardedRewardThenClose) {
     ASSERT_TRUE(p.show(nullptr));
     settle();
     EXPECT_TRUE(hasLine("VEMUMSG AdmobRewaredController Rewardvideo onErrorShow message Ad failed to show"));
-    EXPECT_EQ(p.controllers()[0]->state(), AdvertBaseController::STATE_ERROR);
+    EXPECT_EQ(adEvents("Admob-RewardVideo").at(7), "onAdFailed");
+    EXPECT_EQ(listener.calls.back(), "loaded 5 r") << "after the error, the placement loaded again";
+    EXPECT_EQ(p.controllers()[0]->state(), AdvertBaseController::STATE_LOADED);
 }
 
 TEST_F(NetworkTest, AdmobEventTables) {

@@ -100,6 +100,13 @@ void AdNetworks::setPresenter(std::shared_ptr<AdPresenter> presenter) {
     wire();
 }
 
+void AdNetworks::setPrivacy(const AdPrivacy& privacy) {
+    m_privacy = privacy;
+    m_topOn->server().setPrivacy(privacy);
+    m_admob->server().setPrivacy(privacy);
+    m_unity->server().setPrivacy(privacy);
+}
+
 void AdNetworks::advance(double seconds) {
     m_topOn->server().advance(seconds);
     m_admob->server().advance(seconds);

@@ -65,6 +65,11 @@ public:
     std::shared_ptr<AdPresenter> sharedPresenter() const { return m_presenter; }
     HeadlessAdPresenter* headlessPresenter() { return m_headless; }
 
+    // Hands the player's privacy choices to every network (their requests
+    // and shows from now on carry them).
+    void setPrivacy(const AdPrivacy& privacy);
+    const AdPrivacy& privacy() const { return m_privacy; }
+
     void advance(double seconds);
     bool hasTimedWork() const;
     // Completes every pending load of every network (any mode).
@@ -80,6 +85,7 @@ private:
     void wire();
 
     AdNetworksSettings m_settings;
+    AdPrivacy m_privacy;
     std::unique_ptr<TopOn> m_topOn;
     std::unique_ptr<Admob> m_admob;
     std::unique_ptr<UnityAds> m_unity;

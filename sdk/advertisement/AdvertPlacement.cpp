@@ -2,33 +2,12 @@
 
 #include "engine/MainThreadQueue.h"
 #include "platform/Services.h"
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertTimers.h"
-#include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
-#include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
-#include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"
-#include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
-#include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
-#include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"
-#include "sdk/advertisement/unity/AdvertUnityBannerController.h"
-#include "sdk/advertisement/unity/AdvertUnityInterstitialController.h"
-#include "sdk/advertisement/unity/AdvertUnityRewardedVideoController.h"
 
 namespace {
 using U = VEMUUtil;
-
-template <class Banner, class Interstitial, class Rewarded>
-std::unique_ptr<AdvertBaseController> makeFor(int type, const platform::JsonValue& cfgObj, const std::string& appName,
-                                              const std::string& appDesc, bool ifDebug) {
-    switch (type) {
-        case AdvertManager::ADTYPE_BANNER: return std::make_unique<Banner>(cfgObj, appName, appDesc, ifDebug);
-        case AdvertManager::ADTYPE_INTERSTITIAL:
-        case AdvertManager::ADTYPE_FULLVIDEO:
-            return std::make_unique<Interstitial>(cfgObj, appName, appDesc, ifDebug);
-        case AdvertManager::ADTYPE_REWARDVIDEO: return std::make_unique<Rewarded>(cfgObj, appName, appDesc, ifDebug);
-        default: return nullptr;
-    }
-}
 }  // namespace
 
 AdvertPlacement::AdvertPlacement(int type, std::string position, int showType, int validLaunchTimes, bool ifShow,
@@ -61,20 +40,12 @@ void AdvertPlacement::addAdvertController(const platform::JsonValue& cfgObj, con
     }
     const std::string& appName = manager->AppName();
     const std::string& appDesc = manager->AppDesc();
-    std::unique_ptr<AdvertBaseController> controller;
-    if (*source == AdvertManager::ADSOURCE_TOPON) {
-        controller = makeFor<AdvertTopOnBannerController, AdvertTopOnInterstitialController,
-                             AdvertTopOnRewardedVideoController>(m_type, cfgObj, appName, appDesc, m_ifDebug);
-    } else if (*source == AdvertManager::ADSOURCE_ADMOB) {
-        controller = makeFor<AdvertAdmobBannerController, AdvertAdmobInterstitialController,
-                             AdvertAdmobRewardedVideoController>(m_type, cfgObj, appName, appDesc, m_ifDebug);
-    } else if (*source == AdvertManager::ADSOURCE_UNITY) {
-        controller = makeFor<AdvertUnityBannerController, AdvertUnityInterstitialController,
-                             AdvertUnityRewardedVideoController>(m_type, cfgObj, appName, appDesc, m_ifDebug);
-    } else {
+    const AdvertControllerFamily* family = findAdvertControllerFamily(*source);
+    if (!family) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "addAdvertController unknow source " + *source);
         return;
     }
+    std::unique_ptr<AdvertBaseController> controller = family->make(m_type, cfgObj, appName, appDesc, m_ifDebug);
     if (!controller) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "addAdvertController " + *source + " unknow type " + std::to_string(m_type));
         return;

@@ -9,11 +9,7 @@ namespace {
 
 class PrivacyTest : public AdsTest {
 protected:
-    platform::ads::SimAdServer& server(const std::string& network) {
-        if (network == "TopOn") return hub().topOn().server();
-        if (network == "Admob") return hub().admob().server();
-        return hub().unity().server();
-    }
+    platform::ads::SimAdServer& server(const std::string& network) { return hub().network(network)->server(); }
 };
 
 // What each set of choices does to every network's requests and shown ads.
@@ -37,13 +33,14 @@ TEST_F(PrivacyTest, ChoicesDecidePersonalisedAdsAndTheDeviceIdOnEveryNetwork) {
         AdvertManager::destroyInstance();
         AdvertNetworks::resetForTests(true);
         VEMUManager::setPrivacy(c.privacy);
-        AdvertManager* manager = makeManager(document(
-            kAllVendors, "[" + place("t", "Interstitial", unit("TopOn", "tu")) + "," +
-                             place("a", "Interstitial", unit("Admob", "au")) + "," +
-                             place("u", "Interstitial", unit("Unity", "uu")) + "]"));
-        for (const std::string& network : {std::string("TopOn"), std::string("Admob"), std::string("Unity")}) {
+        std::string places;
+        for (const auto& n : platform::ads::adNetworkTable())
+            places += (places.empty() ? "" : ",") + place(n.name, "Interstitial", unit(n.sourceKey, "u"));
+        AdvertManager* manager = makeManager(document(kAllVendors, "[" + places + "]"));
+        for (const auto& n : platform::ads::adNetworkTable()) {
+            const std::string network = n.name;
             SCOPED_TRACE(network);
-            AdvertPlacement& p = *manager->getPlacement(std::string(network == "TopOn" ? "t" : network == "Admob" ? "a" : "u"));
+            AdvertPlacement& p = *manager->getPlacement(network);
             p.load(nullptr);
             p.isLoaded();
             settle();
@@ -81,8 +78,8 @@ TEST_F(PrivacyTest, StoredHandedAtStartBeforeTheNetworksStartAndWhenChanged) {
     EXPECT_EQ(*privacyAt, "setPrivacy consent granted childDirected 0 underAgeOfConsent 1 doNotSell 0");
 
     VEMUManager::setPrivacy({VEMUConsent::Denied});
-    for (auto* s : {&hub().topOn().server(), &hub().admob().server(), &hub().unity().server()})
-        EXPECT_EQ(s->privacy().consent, platform::ads::AdConsent::Denied);
+    for (const auto& n : platform::ads::adNetworkTable())
+        EXPECT_EQ(server(n.name).privacy().consent, platform::ads::AdConsent::Denied) << n.name;
     EXPECT_TRUE(hasLine("VEMUMSG VEMUManager adver setPrivacy consent denied childDirected False underAgeOfConsent "
                         "False doNotSell False"));
 }

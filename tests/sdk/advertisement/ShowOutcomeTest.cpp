@@ -15,7 +15,7 @@ class ShowOutcomeTest : public AdsTest {
 protected:
     void configure(const std::function<void(platform::ads::AdNetworkSettings&)>& change, const std::string& network) {
         auto settings = hub().settings();
-        change(network == "TopOn" ? settings.topOn : network == "Admob" ? settings.admob : settings.unity);
+        change(settings.of(network));
         hub().configure(settings);
     }
     platform::ads::HeadlessAdPresenter& presenter() { return *hub().headlessPresenter(); }
@@ -65,7 +65,8 @@ TEST_F(ShowOutcomeTest, EveryFailedShowIsHeardOnceAndTheNextShowHappens) {
         {"guard", Failure::Guard, "error", {{"", "is on screen"}}},
         {"not loaded", Failure::NotLoaded, "error", {{"", "isLoaded false"}}},
     };
-    for (const std::string network : {"TopOn", "Admob", "Unity"}) {
+    for (const auto& info : platform::ads::adNetworkTable()) {
+        const std::string network = info.name;
         for (const std::string type : {"Interstitial", "RewardVideo"}) {
             for (const Case& c : cases) {
                 SCOPED_TRACE(network + " " + type + " " + c.name);
@@ -80,7 +81,7 @@ TEST_F(ShowOutcomeTest, EveryFailedShowIsHeardOnceAndTheNextShowHappens) {
                     },
                     network);
                 AdvertManager* manager =
-                    makeManager(document(kAllVendors, "[" + place("levelend_it", type, unit(network, "u-" + network)) + "]"));
+                    makeManager(document(kAllVendors, "[" + place("levelend_it", type, unit(info.sourceKey, "u-" + network)) + "]"));
                 AdvertPlacement& p = *manager->getPlacement(std::string("levelend_it"));
                 TextListener game;
                 if (c.failure != Failure::NotLoaded) loadAndSettle(p);

@@ -29,7 +29,8 @@ public:
 class VirtualClockLoopTest : public AdsTest {};
 
 TEST_F(VirtualClockLoopTest, TheRewardArrivesInEveryRunOnTheSameFrame) {
-    for (const std::string network : {"TopOn", "Admob", "Unity"}) {
+    for (const auto& info : platform::ads::adNetworkTable()) {
+        const std::string network = info.name;
         SCOPED_TRACE(network);
         std::map<int, int> framesOfReward;  // frame -> runs
         for (int run = 0; run < 20; ++run) {
@@ -37,7 +38,7 @@ TEST_F(VirtualClockLoopTest, TheRewardArrivesInEveryRunOnTheSameFrame) {
             engine::MainThreadQueue::global().drain();
             AdvertNetworks::resetForTests(false);  // real (virtual) time, no step mode
             AdvertManager* manager =
-                makeManager(document(kAllVendors, "[" + place("reward_video", "RewardVideo", unit(network, "rv")) + "]"));
+                makeManager(document(kAllVendors, "[" + place("reward_video", "RewardVideo", unit(info.sourceKey, "rv")) + "]"));
             AdvertPlacement& p = *manager->getPlacement(std::string("reward_video"));
             engine::World world;
             world.setVirtualClock(clock);

@@ -230,10 +230,6 @@ void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
 }
 
 void Runner::frame(float seconds) {
-    // What the ad networks' threads were handed before this frame (answers to
-    // loads, shows, closes) is in the main-thread queue when the frame drains
-    // it, however busy the machine is: a run repeats frame for frame.
-    platform::ads::AdNetworks::global().waitIdle();
     platform::PreferencesBatch batch(platform::Services::prefs());
     m_world->frame(seconds);
 }

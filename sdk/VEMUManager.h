@@ -18,6 +18,7 @@
 
 #include "platform/Json.h"
 #include "sdk/VEMUNativeBridge.h"
+#include "sdk/VEMUPrivacy.h"
 #include "sdk/VEMUUtil.h"
 
 class AdvertManager;  // sdk/advertisement/AdvertManager.h
@@ -195,6 +196,16 @@ public:
     // Needs init() to have run (it uses the ad manager).
     static engine::Task updateRemoteConfig();
     // -- end of remote configuration refresh
+
+    // -- privacy (VEMUPrivacy.cpp; sdk/VEMUPrivacy.h says what each choice does)
+    // Stores the choices in the preferences ("privacy_consent",
+    // "privacy_childdirected", "privacy_underageofconsent",
+    // "privacy_donotsell"), writes one line and hands them to every ad
+    // network. Any time, before init() too.
+    static void setPrivacy(const VEMUPrivacy& privacy);
+    // The stored choices; the defaults for what is absent or unreadable.
+    static VEMUPrivacy privacy();
+    // -- end of privacy
 
     // Back to the state of a fresh process: the start-up and configuration
     // fields above and the level and policy state (VEMUManagerLevel.cpp).

@@ -54,7 +54,7 @@ if (!window.dominoesNative) {
   });
 
   // Sound: Web Audio, started by the first touch, click or key.
-  const sound = { context: null, buffers: {}, loading: {} };
+  const sound = { context: null, buffers: {}, loading: {}, playing: new Set() };
   function unlockAudio() {
     if (sound.context) { if (sound.context.state === "suspended") sound.context.resume(); return; }
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -106,9 +106,20 @@ if (!window.dominoesNative) {
       const gain = sound.context.createGain();
       gain.gain.value = Math.max(0, Math.min(1, volume));
       source.connect(gain).connect(sound.context.destination);
+      sound.playing.add(source);
+      source.onended = () => sound.playing.delete(source);
       source.start();
       this.soundsPlayed.push(name);
     },
+    // The game's sound switched off: every clip still playing stops now.
+    stopSounds() {
+      for (const source of sound.playing) {
+        try { source.stop(); } catch (e) { /* already ended */ }
+      }
+      sound.playing.clear();
+      this.soundsStopped += 1;
+    },
+    soundsStopped: 0,  // how often the game stopped the clips playing
     // The buttons on screen and the ads' close buttons, in CSS pixels.
     describe() {
       return JSON.parse(Module.UTF8ToString(Module._dominoes_describe()));

@@ -22,11 +22,20 @@ bool isHttpUrl(const std::string& url) {
 }
 }  // namespace
 
-void VemuAbout::start() {
+void VemuAbout::localize() {
     if (auto* text = appNameText.get()) text->text = VEMULocalization::getString("appname");
-    if (auto* text = appVersionText.get()) text->text = platform::Services::device().appVersion();
     labelButton(privacyButton, "Privacy");
     labelButton(feedbackButton, "Feedback");
+    m_language = VEMULocalization::m_currentLanguageIndex;
+}
+
+void VemuAbout::update() {
+    if (m_language != VEMULocalization::m_currentLanguageIndex) localize();
+}
+
+void VemuAbout::start() {
+    localize();
+    if (auto* text = appVersionText.get()) text->text = platform::Services::device().appVersion();
 
     engine::Ref<VemuAbout> self(this);
     auto wire = [&self](const engine::Ref<engine::UIButton>& button, void (VemuAbout::*handler)()) {

@@ -23,8 +23,10 @@ bool isHttpUrl(const std::string& url) {
 }  // namespace
 
 void VemuAbout::start() {
-    if (auto* text = appNameText.get()) text->text = VEMULocalization::getString("appname");
-    if (auto* text = appVersionText.get()) text->text = platform::Services::device().appVersion();
+    // The game's identity: its own name (else the text for "appname") and version.
+    const VEMUGameIdentity identity = VEMUManager::gameIdentity();
+    if (auto* text = appNameText.get()) text->text = identity.name;
+    if (auto* text = appVersionText.get()) text->text = identity.version;
     labelButton(privacyButton, "Privacy");
     labelButton(feedbackButton, "Feedback");
 
@@ -62,7 +64,11 @@ void VemuAbout::onPrivacyClicked() {
 }
 
 void VemuAbout::onFeedbackClicked() {
-    VEMUManager::mailString(VEMUManager::feedbackMailAddress(), VEMULocalization::getString("Feedback"), std::nullopt);
+    // The body names the game, so that the support mailbox knows which one
+    // (and which version) the player writes about.
+    const VEMUGameIdentity identity = VEMUManager::gameIdentity();
+    VEMUManager::mailString(VEMUManager::feedbackMailAddress(), VEMULocalization::getString("Feedback"),
+                            identity.name + " " + identity.version + " (" + identity.appId + ")");
 }
 
 void VemuAbout::onCloseClicked() { gameObject().setActive(false); }

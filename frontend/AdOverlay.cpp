@@ -74,11 +74,12 @@ std::string AdOverlay::captionOf(AdFormat format) {
     return platform::ads::adFormatName(format);
 }
 
-AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) {
+AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) const {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float touch = kMinTouchPoints * m_ratio;
     Layout l;
     if (p.format == AdFormat::Banner) {
-        const float strip = std::max(h * 0.1f, 40.0f);
+        const float strip = std::max({h * 0.1f, 40.0f, touch / 0.6f});
         const bool top = p.position == "top";
         l.lo = {0, top ? h - strip : 0};
         l.hi = {w, top ? h : strip};
@@ -88,7 +89,7 @@ AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int he
     } else {
         l.lo = {0, 0};
         l.hi = {w, h};
-        const float s = std::max(std::min(w, h) * 0.09f, 36.0f);
+        const float s = std::max(std::min(w, h) * 0.09f, touch);
         l.closeHi = {w - s * 0.4f, h - s * 0.4f};
         l.closeLo = {l.closeHi.x - s, l.closeHi.y - s};
     }

@@ -23,7 +23,8 @@ bool isHttpUrl(const std::string& url) {
 }  // namespace
 
 void VemuAbout::localize() {
-    if (auto* text = appNameText.get()) text->text = VEMULocalization::getString("appname");
+    // The game's identity: its own name (else the text for "appname").
+    if (auto* text = appNameText.get()) text->text = VEMUManager::gameIdentity().name;
     labelButton(privacyButton, "Privacy");
     labelButton(feedbackButton, "Feedback");
     m_language = VEMULocalization::m_currentLanguageIndex;
@@ -35,7 +36,7 @@ void VemuAbout::update() {
 
 void VemuAbout::start() {
     localize();
-    if (auto* text = appVersionText.get()) text->text = platform::Services::device().appVersion();
+    if (auto* text = appVersionText.get()) text->text = VEMUManager::gameIdentity().version;
 
     engine::Ref<VemuAbout> self(this);
     auto wire = [&self](const engine::Ref<engine::UIButton>& button, void (VemuAbout::*handler)()) {
@@ -71,7 +72,11 @@ void VemuAbout::onPrivacyClicked() {
 }
 
 void VemuAbout::onFeedbackClicked() {
-    VEMUManager::mailString(VEMUManager::feedbackMailAddress(), VEMULocalization::getString("Feedback"), std::nullopt);
+    // The body names the game, so that the support mailbox knows which one
+    // (and which version) the player writes about.
+    const VEMUGameIdentity identity = VEMUManager::gameIdentity();
+    VEMUManager::mailString(VEMUManager::feedbackMailAddress(), VEMULocalization::getString("Feedback"),
+                            identity.name + " " + identity.version + " (" + identity.appId + ")");
 }
 
 void VemuAbout::onCloseClicked() { gameObject().setActive(false); }

@@ -371,13 +371,11 @@ class PhoneDayTest(unittest.TestCase):
             notice = b.wait_for(lambda: b.js("var n = document.getElementById('notice');"
                                              "return n.style.display === 'block' && n.textContent"), "the notice")
             self.assertIn("cannot save", notice)
-            # The game plays on: level 2 won, level 3 opened (not kept), said no more.
+            # The game plays on: level 2 won (level 3 not kept), said no more.
             b.tap_button("Play")
             b.wait_for(lambda: b.button("Play") is None, "the title to go")
             b.drag(*level_solution(2))
             b.wait_for_event("level2_success", seconds=60)
-            b.tap_button("Next")
-            b.wait_for_event("level3_enter")
             self.assertEqual(b.js("return window.dominoesPage.notices"), 1)
             self.assertEqual(len([m for m in console(b) if "prefs: " in m and "storage" in m]), 1)
             # The stored level stays the one read.

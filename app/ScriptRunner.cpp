@@ -78,7 +78,7 @@ engine::GameObject* buttonAt(engine::World& world, engine::Vec2 v) {
     return hit;
 }
 
-bool Script::parse(const std::string& text, std::string& error) {
+bool Script::parse(const std::string& text, std::string& error, long frameLimit) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -95,6 +95,16 @@ bool Script::parse(const std::string& text, std::string& error) {
         if (const std::string why = checkCommand(command); !why.empty()) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
+        }
+        if (command.contains("wait")) {
+            const long wait = command["wait"].get<long>();
+            const long limit = frameLimit >= 0 ? frameLimit : kMaxWaitFrames;
+            if (wait > limit) {
+                error = "line " + std::to_string(number) + ": \"wait\" of " + std::to_string(wait) +
+                        " frames is longer than the run's limit of " + std::to_string(limit) + " frames" +
+                        (frameLimit >= 0 ? " (--frames)" : " (a day)");
+                return false;
+            }
         }
         m_commands.push_back(std::move(command));
     }
@@ -146,7 +156,7 @@ void Script::apply(const nlohmann::json& command, engine::World& world) {
 ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
     ScriptResult result;
     Script script;
-    if (!script.parse(text, result.error)) {
+    if (!script.parse(text, result.error, budget)) {
         result.ok = false;
         return result;
     }

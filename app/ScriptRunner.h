@@ -25,8 +25,11 @@
 // window both feed each frame's input from it.
 class Script {
 public:
-    // False (with `error`, "line N: ...") at the first line that is not a command.
-    bool parse(const std::string& text, std::string& error);
+    // False (with `error`, "line N: ...") at the first line that is not a
+    // command, or at a wait longer than the run can go: `frameLimit` frames
+    // (the run's --frames), or kMaxWaitFrames when the run has no limit (< 0).
+    bool parse(const std::string& text, std::string& error, long frameLimit = -1);
+    static constexpr long kMaxWaitFrames = 60L * 60 * 60 * 24;  // a day of 1/60 s frames
     // Feeds the input of the coming frame; false when the script is over.
     bool beforeFrame(engine::World& world);
 

@@ -48,7 +48,7 @@ int runWindowed(const AppOptions& options) {
             return 2;
         }
         script.emplace();
-        if (!script->parse(*text, error)) {
+        if (!script->parse(*text, error, options.frames)) {
             std::cerr << "dominoes: " << options.scriptFile << ": " << error << "\n";
             return 2;
         }
@@ -91,5 +91,5 @@ int runWindowed(const AppOptions& options) {
     const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
     if (status == frontend::kWindowModuleAbiMismatch)
         std::cerr << "dominoes: the window module was built from other sources; rebuild it\n";
-    return status;
+    return endRun(runner, status);
 }

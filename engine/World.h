@@ -163,7 +163,13 @@ private:
     void runStarts();
     void runUpdates();
     void endOfFrame();
+    // Destroys the object and its subtree with their hooks and drops them from
+    // the object list. destroyTree leaves the list for one compactObjects()
+    // after a whole batch (a scene's unload): linear in the objects, where a
+    // pass over the list per object is quadratic.
     void destroyNow(GameObject& object);
+    void destroyTree(GameObject& object);
+    void compactObjects();
     void destroyComponentNow(Component& component);
     void refreshActive(GameObject& object);
     void awakeIfActive(GameObject& object);

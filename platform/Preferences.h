@@ -37,6 +37,10 @@ public:
     virtual void beginBatch() {}
     virtual void endBatch() {}
 
+    // Writes and deletes this store took but could not keep on disk (a full
+    // disk, an I/O error): 0 for stores that cannot fail.
+    virtual int64_t unstoredWrites() const { return 0; }
+
     // Called after every write and delete (value none for a delete); the
     // events file records them. One observer; empty function to clear.
     using Value = std::variant<std::monostate, std::string, int64_t>;
@@ -83,8 +87,10 @@ private:
 // any other failure to open leaves the file alone and runs on memory (one error
 // line): a copy of the file's values when it can still be read (a read-only
 // file or folder), empty otherwise. The folder of `path` is created when missing. A write that fails after
-// the store opened (disk full, busy past the timeout) writes one error line and
-// is lost; reads answer as absent. Never throws. `log` must outlive the store.
+// the store opened (disk full, busy past the timeout) is lost and counted
+// (unstoredWrites()); the first failure of a run writes one error line saying
+// what was lost and what was kept, later ones only count. Reads answer as
+// absent. Never throws. `log` must outlive the store.
 struct SqlitePreferencesOptions {
     int busyTimeoutMs = 2000;  // how long a write waits for another connection's lock
 };

@@ -110,6 +110,9 @@ void AdvertManager::registerConfigSecrets(const std::string& configText) {
 
 bool AdvertManager::libInitByJConfigText(const std::string& configText) {
     auto parsed = platform::parseJson(configText);
+    // Why the document is none, before the line that says it is.
+    if (!parsed.value && !configText.empty())
+        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "AdvertManager ad configuration not read: " + parsed.error);
     return libInitByJConfig(parsed.value ? &*parsed.value : nullptr);
 }
 

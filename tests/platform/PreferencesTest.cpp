@@ -192,6 +192,15 @@ TEST(SqlitePreferences, EveryAcknowledgedWriteSurvivesSigkill) {
     for (const auto& name : filesIn(folder.path())) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
 }
 
+// Folds the WAL into the file and removes it, as a plain SQLite connection
+// does when it closes.
+void foldWal(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 struct DamageCase {
     const char* name;
     // Leaves a damaged preferences file at `path`.
@@ -248,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                            for (int i = 0; i < 24; ++i)
                                prefs->setString("key" + std::to_string(i), std::string(1000, 'x'));
                        }
+                       foldWal(path);
                        // Page 2 onwards: the table's pages, header intact.
                        writeBytes(path, std::string(4096, '\x5a'), 4096);
                    }}),
@@ -454,6 +464,7 @@ struct ReadOnlyCase {
     const char* name;
     mode_t folderMode;
     mode_t fileMode;
+    bool folded = false;  // the WAL folded back and removed (by another program), so it cannot be made again
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
@@ -471,9 +482,15 @@ TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
         prefs->setInt("level", 7);
         prefs->setString("gbconfig", "{\"a\": 1}");
     }
-    ASSERT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.db"}) << "closing folds the WAL back";
+    // The store's WAL stays when it closes: the values live there, not yet
+    // in the file, and a write-protected store is all three files.
+    ASSERT_EQ(filesIn(folder.path()), (std::vector<std::string>{"prefs.db", "prefs.db-shm", "prefs.db-wal"}));
+    if (GetParam().folded) {
+        foldWal(path);
+        ASSERT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.db"});
+    }
     const std::string bytes = readBytes(path);
-    ::chmod(path.c_str(), GetParam().fileMode);
+    for (const char* side : {"", "-wal", "-shm"}) ::chmod((path + side).c_str(), GetParam().fileMode);
     ::chmod(folder.path().c_str(), GetParam().folderMode);
 
     const std::string failures = inUnprivilegedChild([&]() -> std::string {
@@ -490,7 +507,7 @@ TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
         return out;
     });
     ::chmod(folder.path().c_str(), 0700);
-    ::chmod(path.c_str(), 0600);
+    for (const char* side : {"", "-wal", "-shm"}) ::chmod((path + side).c_str(), 0600);
     EXPECT_EQ(failures, "");
     EXPECT_EQ(readBytes(path), bytes);
     // A read-only connection may leave an empty WAL and its index beside the
@@ -500,7 +517,7 @@ TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Preferences, ReadOnlyStore,
-                         ::testing::Values(ReadOnlyCase{"ReadOnlyFolderWritableFile", 0555, 0666},
+                         ::testing::Values(ReadOnlyCase{"ReadOnlyFolderWritableFile", 0555, 0666, true},
                                            ReadOnlyCase{"ReadOnlyFile", 0777, 0444},
                                            ReadOnlyCase{"ReadOnlyFolderAndFile", 0555, 0444}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -227,9 +227,16 @@ if (!window.dominoesNative) {
       this.soundsStopped += 1;
     },
     soundsStopped: 0,  // how often the game stopped the clips playing
-    // The buttons on screen and the ads' close buttons, in CSS pixels.
+    // The buttons on screen and the ads' close buttons, in the page's CSS
+    // pixels (the canvas sits inside the safe area), and the canvas's size.
     describe() {
-      return JSON.parse(Module.UTF8ToString(Module._dominoes_describe()));
+      const shown = JSON.parse(Module.UTF8ToString(Module._dominoes_describe()));
+      const at = canvas.getBoundingClientRect();
+      for (const box of [...(shown.buttons || []), ...(shown.adCloseButtons || [])]) {
+        box.x += at.left;
+        box.y += at.top;
+      }
+      return shown;
     },
   };
 
@@ -258,6 +265,10 @@ if (!window.dominoesNative) {
   async function whichBuild() {
     if (!("serviceWorker" in navigator) || !build.id) return "this";
     try {
+      navigator.serviceWorker.addEventListener("message", (event) => {
+        if (event.data && event.data.dominoes === "not-kept") console.warn("dominoes: " + event.data.text);
+      });
+      navigator.serviceWorker.startMessages();
       const registration = await navigator.serviceWorker.register("sw.js");
       const waiting = registration.waiting;
       if (waiting && navigator.serviceWorker.controller) {

@@ -97,7 +97,10 @@ bool Runner::start(std::string& error, int firstScene) {
     set->device = std::make_unique<platform::WebDevice>(m_settings.language);
     set->http = platform::makeFetchHttpClient();
     set->native = platform::makeWebNativeBridge();
+    set->haptics = platform::makeWebHaptics();
 #else
+    // A window puts the desktop's haptic device in its place while it is open.
+    set->haptics = std::make_unique<platform::HeadlessHaptics>();
     if (m_settings.memoryPreferences) {
         set->prefs = std::make_unique<platform::MemoryPreferences>();
     } else {

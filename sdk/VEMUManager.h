@@ -20,6 +20,7 @@
 #include "platform/Json.h"
 #include "sdk/VEMUGameIdentity.h"
 #include "sdk/VEMUNativeBridge.h"
+#include "sdk/VEMUPrivacy.h"
 #include "sdk/VEMUUtil.h"
 #include "sdk/VEMUVersion.h"
 
@@ -211,6 +212,16 @@ public:
     static engine::Task updateRemoteConfig();
     static engine::Task updateRemoteConfig(RemoteConfigDone done);
     // -- end of remote configuration refresh
+
+    // -- privacy (VEMUPrivacy.cpp; sdk/VEMUPrivacy.h says what each choice does)
+    // Stores the choices in the preferences ("privacy_consent",
+    // "privacy_childdirected", "privacy_underageofconsent",
+    // "privacy_donotsell"), writes one line and hands them to every ad
+    // network. Any time, before init() too.
+    static void setPrivacy(const VEMUPrivacy& privacy);
+    // The stored choices; the defaults for what is absent or unreadable.
+    static VEMUPrivacy privacy();
+    // -- end of privacy
 
     // ======== for the game: identity, SDK version, typed configuration values (VEMUManagerGame.cpp)
     // Takes the game's identity (VEMUGameIdentity.h); call it before init().

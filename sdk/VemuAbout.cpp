@@ -22,13 +22,21 @@ bool isHttpUrl(const std::string& url) {
 }
 }  // namespace
 
-void VemuAbout::start() {
-    // The game's identity: its own name (else the text for "appname") and version.
-    const VEMUGameIdentity identity = VEMUManager::gameIdentity();
-    if (auto* text = appNameText.get()) text->text = identity.name;
-    if (auto* text = appVersionText.get()) text->text = identity.version;
+void VemuAbout::localize() {
+    // The game's identity: its own name (else the text for "appname").
+    if (auto* text = appNameText.get()) text->text = VEMUManager::gameIdentity().name;
     labelButton(privacyButton, "Privacy");
     labelButton(feedbackButton, "Feedback");
+    m_language = VEMULocalization::m_currentLanguageIndex;
+}
+
+void VemuAbout::update() {
+    if (m_language != VEMULocalization::m_currentLanguageIndex) localize();
+}
+
+void VemuAbout::start() {
+    localize();
+    if (auto* text = appVersionText.get()) text->text = VEMUManager::gameIdentity().version;
 
     engine::Ref<VemuAbout> self(this);
     auto wire = [&self](const engine::Ref<engine::UIButton>& button, void (VemuAbout::*handler)()) {

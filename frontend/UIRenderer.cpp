@@ -186,7 +186,7 @@ void UIRenderer::prepare(const engine::World& world, int width, int height, floa
     m_height = height;
     m_pixelsPerPoint = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
     m_pressed = pressedButton;
-    m_elements = layoutUI(world, width, height);
+    layoutUI(world, width, height, m_elements);
     signature.add(m_pixelsPerPoint);
     signature.add(static_cast<const void*>(m_font));
     bool missing = false;

@@ -147,7 +147,18 @@ def still(phone, seconds):
     inside, outside = phone.stats()
     wall = wall1 - wall0
     drawn = sum(1 for r in inside["records"] if r["drawn"]) if inside else len(outside)
-    return drawn / wall, (busy1 - busy0) / wall, len(outside) / wall
+    return drawn / wall, (busy1 - busy0) / wall, len(outside) / wall, statistics.median(outside) if outside else 0
+
+
+def settle(phone, seconds=40):
+    """Waits until a whole second passes without a picture (the board at rest)."""
+    deadline = time.monotonic() + seconds
+    phone.stats()
+    while time.monotonic() < deadline:
+        time.sleep(1)
+        inside, _ = phone.stats()
+        if inside and not any(r["drawn"] for r in inside["records"]):
+            return
 
 
 def summarize(runs, rates):
@@ -182,11 +193,14 @@ def summarize(runs, rates):
             ratio = f" ({med / b[0]:.1f}x)" if b and b[0] and rate != rates[0] else ""
             return f"{med:6.2f} / {p95:6.2f}{ratio:>7s}"
 
+        drawn = [r for records, _ in samples for r in records if r["drawn"]]
+        split = "  ".join("%s %.2f" % (k, statistics.median(r[k + "Ms"] for r in drawn) if drawn else float("nan"))
+                          for k in ("prepare", "scene", "ui"))
         out_med = statistics.median(outside) if outside else float("nan")
         in_med = statistics.median(inside_sum) if inside_sum else float("nan")
         print(f"  {scene:22s} {rate:3g}x {len(total):6d}  {cell('step'):>22s} {figures['physics'][0]:6.2f} / "
               f"{figures['physics'][1]:6.2f} {cell('drawing'):>22s} {cell('total'):>22s}   "
-              f"{out_med:7.2f} / {percentile(outside, 0.95):6.2f} {in_med:6.2f} ms")
+              f"{out_med:7.2f} / {percentile(outside, 0.95):6.2f} {in_med:6.2f} ms   (drawing: {split})")
 
 
 def web(site, rounds, rates, skip_still):
@@ -200,13 +214,14 @@ def web(site, rounds, rates, skip_still):
         scenes = [("level 1 (%d dominoes)" % dominoes_in(1), 1),
                   ("level %d (%d dominoes)" % (busiest, dominoes_in(busiest)), busiest)]
         runs = {}
-        for round_ in range(rounds):
+        for round_ in range(rounds if rates else 0):
             for rate in rates:
                 for name, level in scenes:
                     runs.setdefault((name, rate), []).append(ball_run(phone, url, level, rate, 12))
                     print(f"  round {round_ + 1}, {rate}x, {name}: {len(runs[(name, rate)][-1][0])} frames",
                           file=sys.stderr)
-        summarize(runs, rates)
+        if runs:
+            summarize(runs, rates)
         if skip_still:
             return
         print("\nweb: still screens at 1 x, 5 s each: pictures drawn a second, main thread busy,"
@@ -215,7 +230,7 @@ def web(site, rounds, rates, skip_still):
         phone.driver.get(url + "favicon.ico")
         phone.js("window.localStorage.clear()")
         phone.load(url)
-        time.sleep(1)
+        time.sleep(5)  # the page's own start (its service worker caching the build) is over
         rows = [("title screen",) + still(phone, 5)]
         phone.tap_button("Play")
         phone.wait_for(lambda: phone.button("Play") is None, "the title to go")
@@ -228,10 +243,11 @@ def web(site, rounds, rates, skip_still):
         phone.start_level(url, 1)
         phone.drag(*browser_test.level_solution(1))
         phone.wait_for_event("level1_success", 60)
-        time.sleep(3)
+        settle(phone)
         rows.append(("settled board (won)",) + still(phone, 5))
-        for name, drawn, busy, frames in rows:
-            print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s)")
+        for name, drawn, busy, frames, callback in rows:
+            print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
+                  f" callbacks {callback:.2f} ms median)")
     finally:
         if phone:
             phone.close()
@@ -246,10 +262,11 @@ def window(program, seconds=5.0):
     print(f"\nwindow: still screens under Xvfb, 390 x 844, {seconds:.0f} s each: pictures drawn a second,"
           " main thread work (frame statistics) and process CPU over the wall time")
     frames = int(seconds * 60)
-    held = "{\"wait\": 8}\n{\"click\": \"%s\"}\n{\"wait\": 20}\n{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n" \
+    # (30 frames of commands, then the finger held to the run's end)
+    held = "{\"wait\": 8}\n{\"click\": \"%s\"}\n{\"wait\": 19}\n{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n" \
            "{\"pointer\": \"move\", \"x\": 0.52, \"y\": 0.25}\n{\"wait\": %d}\n"
     with tempfile.TemporaryDirectory() as scratch:
-        cases = [("title screen", None), ("finger held still", held % ("Play", frames + 100))]
+        cases = [("title screen", None), ("finger held still", held % ("Play", frames - 30))]
         for name, script in cases:
             stats = os.path.join(scratch, "stats.jsonl")
             command = ["xvfb-run", "-a", "-s", "-screen 0 390x844x24", program, "--data-dir",
@@ -284,7 +301,7 @@ def main():
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         print(f"frame: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
         return 2
-    rates = [float(r) for r in args.rates.split(",")]
+    rates = [float(r) for r in args.rates.split(",") if r]
     web(args.site, args.rounds, rates, args.skip_still)
     window(args.desktop)
     return 0

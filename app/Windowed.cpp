@@ -75,6 +75,7 @@ int runWindowed(const AppOptions& options) {
     window.height = options.windowHeight;
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
+    window.frameStatsPath = options.frameStatsFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
     // The player closes the ads of an interactive run; scripted runs keep the
     // headless presenter (ads close by themselves, as without a window) and

@@ -238,6 +238,12 @@ if (!window.dominoesNative) {
       }
       return shown;
     },
+    // The animation frames since the last call, part by part (what the world
+    // steps and the drawing cost, whether a picture was drawn), and how many
+    // frames and pictures there were in all: for benchmarks and tests.
+    frameStats() {
+      return JSON.parse(Module.UTF8ToString(Module._dominoes_frame_stats()));
+    },
   };
 
   window.Module = {

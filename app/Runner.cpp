@@ -3,23 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "app/AdEventRecorder.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/GameComponents.h"
 #include "game/GameUI.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/Http.h"
-#include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/Services.h"
 #include "platform/ads/AdNetworks.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/Web.h"
-#endif
 
 namespace {
 
@@ -81,40 +74,15 @@ bool Runner::start(std::string& error, int firstScene) {
     // A Runner is one run of the app: the Play counter starts again.
     GameUI::levelValue = 0;
 
-    const std::string dataDir = m_settings.dataDir.empty() ? platform::defaultDataDir() : m_settings.dataDir;
-    auto set = std::make_unique<platform::ServiceSet>();
-    set->log = std::make_unique<platform::Log>();
-    if (m_settings.logToStderr) set->log->addSink(std::make_shared<TerminalLogSink>(m_settings.verbose));
-    set->files = std::make_unique<platform::DesktopFiles>(m_settings.assetsDir, dataDir);
-#ifdef __EMSCRIPTEN__
-    // The browser: the page's storage, fetch and the page's native hook.
-    if (m_settings.memoryPreferences)
-        set->prefs = std::make_unique<platform::MemoryPreferences>();
-    else
-        set->prefs = platform::openWebPreferences(*set->log);
-    set->device = std::make_unique<platform::WebDevice>(m_settings.language);
-    set->http = platform::makeFetchHttpClient();
-    set->native = platform::makeWebNativeBridge();
-#else
-    if (m_settings.memoryPreferences) {
-        set->prefs = std::make_unique<platform::MemoryPreferences>();
-    } else {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir, ec);
-        const std::string logPath = dataDir + "/" + kLogFileName;
-        auto logFile = std::make_shared<platform::FileLogSink>(logPath, kDataFileMaxBytes);
-        if (logFile->isOpen())
-            set->log->addSink(logFile);
-        else
-            set->log->warning("log: cannot write " + logPath + "; this run's log goes only to the terminal");
-        set->prefs = platform::openSqlitePreferences(dataDir + "/prefs.sqlite", *set->log);
-    }
-    set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);
-    if (!m_settings.memoryPreferences) {
-        set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl", kDataFileMaxBytes);
-    }
-#endif
+    platform::ServiceOptions serviceOptions;
+    serviceOptions.assetsDir = m_settings.assetsDir;
+    serviceOptions.dataDir = m_settings.dataDir;
+    serviceOptions.language = m_settings.language;
+    serviceOptions.memoryPreferences = m_settings.memoryPreferences;
+    serviceOptions.logFileName = kLogFileName;
+    serviceOptions.maxFileBytes = kDataFileMaxBytes;
+    if (m_settings.logToStderr) serviceOptions.terminal = std::make_shared<TerminalLogSink>(m_settings.verbose);
+    std::unique_ptr<platform::ServiceSet> set = platform::makeServices(serviceOptions);
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
         m_clock = clock.get();

@@ -3,10 +3,13 @@
 //
 // `Services` is the one place where engine, SDK and game code reach the log,
 // the preferences, files, HTTP, device facts, clocks, random numbers, the
-// native bridge and the events file. The program installs desktop services;
-// tests install doubles with ScopedServices, which restores the previous set.
+// native bridge and the events file. The program installs its platform's
+// services (makeServices); tests install doubles with ScopedServices, which
+// restores the previous set.
 // Main thread, except log() and events(), which are thread-safe.
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -50,6 +53,29 @@ public:
     static std::unique_ptr<ServiceSet> install(std::unique_ptr<ServiceSet> set);
     static ServiceSet& current();
 };
+
+// What a run of the program asks of its platform's services.
+struct ServiceOptions {
+    std::string assetsDir;
+    std::string dataDir;   // the data folder, made when needed (the desktop's log file, preferences, native calls)
+    std::string language;  // the device's language in place of the system's; empty: the system's
+    // Keep nothing: preferences in memory, and on the desktop no log file,
+    // HTTP client or native calls file of its own.
+    bool memoryPreferences = false;
+    std::string logFileName = "dominoes.log";  // in dataDir (desktop)
+    int64_t maxFileBytes = 0;                  // the cap of the log and native calls files; 0: none
+    std::shared_ptr<LogSink> terminal;         // the log's first sink when set, so it hears every line
+};
+
+// The program's log, files, preferences, device, HTTP client and native
+// bridge on this platform: the desktop's (platform/DesktopServices.cpp) or the
+// browser's (platform/web/WebServices.cpp). The caller adds the clock, random
+// numbers and events file; Services::install fills in what is still missing.
+std::unique_ptr<ServiceSet> makeServices(const ServiceOptions& options);
+
+// The platform's defaults for what a set lacks of the HTTP client and device
+// (Services::install's harmless defaults).
+void fillPlatformDefaults(ServiceSet& set);
 
 class ScopedServices {
 public:

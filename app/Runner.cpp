@@ -18,19 +18,18 @@ namespace {
 
 // The terminal: stdout belongs to the program's own results (the
 // autoplayer's lines), so log lines go to stderr as "[channel] line". Quiet
-// (the default): warnings, errors and the game's own ordinary lines; the
-// SDK's ordinary lines ("VEMUMSG ...", configuration dumps included) go to
-// the log file only. Verbose: every line.
+// (the default): warnings and errors; the ordinary lines (the game's own, a
+// domino count per fallen domino among them, and the SDK's "VEMUMSG ...")
+// go to the log file only. Verbose: every line.
 class TerminalLogSink : public platform::LogSink {
 public:
     explicit TerminalLogSink(bool verbose) : m_verbose(verbose) {}
     void write(platform::LogChannel channel, const std::string& line) override {
-        if (!m_verbose && channel == platform::LogChannel::Ordinary && line.rfind(kSdkLinePrefix, 0) == 0) return;
+        if (!m_verbose && channel == platform::LogChannel::Ordinary) return;
         std::fprintf(stderr, "[%s] %s\n", platform::channelName(channel), line.c_str());
     }
 
 private:
-    static constexpr const char* kSdkLinePrefix = "VEMUMSG ";
     bool m_verbose;
 };
 

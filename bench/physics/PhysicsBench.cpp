@@ -181,6 +181,8 @@ public:
             std::printf("%6d %7.0f %12.1f %12.1f %12.1f %12.3f %12.3f\n", n, frames, perFrame(bare), perFrame(frame),
                         perFrame(physics), ratio(frame), ratio(physics));
         }
+        std::printf("A ratio below 1 is settling: our fallen dominoes become fixed shapes, while the bare\n"
+                    "world's fallen line leans domino on domino, one island that Bullet keeps awake.\n");
     }
 
 private:

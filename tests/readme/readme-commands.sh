@@ -53,8 +53,15 @@ run() {
 }
 last_line() { tail -n 1 "$work/out"; }
 has() { grep -q -- "$2" "$1" || fail "$1 lacks $2"; }
-# The events file a command names with --events-out (last word) has `$2`.
-events_have() { if [[ "$1" == *"--events-out "* ]]; then has "${1##*--events-out }" "$2"; fi; }
+# The events file a command names with --events-out (last word, expanded as
+# the command's shell does: the README's write into the temporary folder) has `$2`.
+events_have() {
+  [[ "$1" == *"--events-out "* ]] || return 0
+  local file
+  eval "file=${1##*--events-out }"
+  [[ "$file" == "$TMPDIR"/* ]] || fail "$1 writes its events outside the temporary folder"
+  has "$file" "$2"
+}
 
 run_command() {
   local cmd=$1

@@ -25,7 +25,13 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime);
 
 // Starts the run (the start scene, the SDK) and the refresh that
 // --remote-config asks for. 0 when it runs; otherwise the exit status, after
-// one line on stderr saying why: 2 when the events file cannot be opened (a
-// bad argument), 1 when the assets cannot be read.
+// one line on stderr saying why: 2 when an output file is the data folder's
+// own, another program holds the data folder or the events file cannot be
+// opened (a bad argument), 1 when the assets cannot be read.
 class Runner;
 int startRun(Runner& runner, const AppOptions& options);
+
+// The end of a run that started: says on stderr how many writes the store
+// could not keep, and turns `status` 0 into 1 when anything was not kept
+// (the store's writes, the log, the events file).
+int endRun(const Runner& runner, int status);

@@ -87,6 +87,11 @@ AutoplaySummary autoplay(Runner& runner, int levels, long budget, std::ostream& 
         }
         if (level >= GameUI::maxLevel) break;
     }
-    out << summary.won << " won, " << summary.lost << " lost" << std::endl;
+    // The last line says when the progress it reports did not reach the disk.
+    out << summary.won << " won, " << summary.lost << " lost";
+    if (const int64_t unstored = runner.unstoredWrites(); unstored > 0)
+        out << "; progress was not stored (" << unstored << (unstored == 1 ? " write" : " writes")
+            << " could not be stored)";
+    out << std::endl;
     return summary;
 }

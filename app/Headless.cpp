@@ -31,6 +31,8 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
     settings.dataDir = options.dataDir;
     settings.language = options.language;
     settings.eventsOut = options.eventsOut;
+    settings.screenshotFile = options.screenshotFile;
+    settings.waitForDataSeconds = options.waitForDataSeconds;
     settings.verbose = options.verbose;
     settings.virtualTime = virtualTime;
     settings.screenWidth = options.windowWidth;
@@ -42,32 +44,39 @@ int startRun(Runner& runner, const AppOptions& options) {
     std::string error;
     if (!runner.start(error)) {
         std::cerr << "dominoes: " << error << "\n";
-        return runner.startFailure() == Runner::StartFailure::EventsFile ? 2 : 1;
+        return runner.startFailure() == Runner::StartFailure::Assets ? 1 : 2;
     }
     RemoteConfigOption::start(runner.world(), options.remoteConfig);
     return 0;
+}
+
+int endRun(const Runner& runner, int status) {
+    const std::string unstored = runner.unstoredSummary();
+    if (!unstored.empty()) std::cerr << "dominoes: " << unstored << "\n";
+    if (status == 0 && (!unstored.empty() || runner.outputFailed())) return 1;
+    return status;
 }
 
 int runHeadless(const AppOptions& options) {
     const RunnerSettings settings = runnerSettingsFor(options, true);
 
     std::optional<Script> script;
-    if (!loadScriptFile(options.scriptFile, script)) return 2;
+    if (!loadScriptFile(options.scriptFile, options.frames, script)) return 2;
 
     Runner runner(settings);
     if (const int status = startRun(runner, options)) return status;
 
     if (options.autoplay > 0) {
         const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout, options.autoplayMiss);
-        return summary.lost == 0 ? 0 : 1;
+        return endRun(runner, summary.lost == 0 ? 0 : 1);
     }
     if (script) {
         runScript(runner, *script, options.frames);
-        return 0;
+        return endRun(runner, 0);
     }
     const long frames = options.frames >= 0 ? options.frames : AppOptions::kDefaultHeadlessFrames;
     for (long i = 0; i < frames && !runner.quitRequested(); ++i) runner.frame();
     // A refresh asked for on the command line ends before the run does.
     while (RemoteConfigOption::running() && !runner.quitRequested()) runner.frame();
-    return 0;
+    return endRun(runner, 0);
 }

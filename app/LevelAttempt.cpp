@@ -21,13 +21,16 @@ AttemptResult playAttempt(Runner& runner, float turnDegrees) {
     return playAttempt(runner, turnDegrees, unlimited);
 }
 
-AttemptResult playAttempt(Runner& runner, float turnDegrees, long& frameBudget, float maxSeconds) {
+AttemptResult playAttempt(Runner& runner, float turnDegrees, long& frameBudget, float maxSeconds,
+                          const FrameTimes& times) {
     engine::World& world = runner.world();
     AttemptResult result;
     result.level = world.activeBuildIndex();
     const double loadedAt = world.time().time();
-    const AimDrag drag(turnDegrees, ballTurnSpeed(world), Runner::kHeadlessFrameSeconds);
-    const int lastFrame = AimDrag::kReleaseFrame + static_cast<int>(maxSeconds / Runner::kHeadlessFrameSeconds);
+    const AimDrag drag = times.steady() ? AimDrag(turnDegrees, ballTurnSpeed(world), Runner::kHeadlessFrameSeconds)
+                                        : AimDrag(turnDegrees, ballTurnSpeed(world), times);
+    const int lastFrame = AimDrag::kReleaseFrame +
+                          static_cast<int>(maxSeconds / (times.steady() ? Runner::kHeadlessFrameSeconds : FrameTimes::kPhoneMin));
 
     for (int frame = 1; frame <= lastFrame; ++frame) {
         if (frameBudget == 0 || runner.quitRequested()) {
@@ -41,7 +44,8 @@ AttemptResult playAttempt(Runner& runner, float turnDegrees, long& frameBudget, 
             if (title && title->activeInHierarchy()) world.input().queueClick("Play");
         }
         drag.feed(world, frame);
-        runner.frame();
+        if (times.steady()) runner.frame();
+        else runner.frame(times.at(frame));
         const GameUI* ui = GameUI::instance.get();
         if (ui && (ui->gameWin || ui->gameLoose)) {
             result.outcome = ui->gameWin ? AttemptResult::Outcome::Won : AttemptResult::Outcome::Lost;

@@ -5,6 +5,7 @@
 // `maxSeconds` of game time pass after the release. The scene stays as it is
 // at the end (the outcome panel showing). Used by the autoplayer, the level
 // solver and the whole-game tests, so all of them play exactly alike.
+#include "app/AimDrag.h"
 #include "app/Runner.h"
 
 struct AttemptResult {
@@ -18,7 +19,10 @@ struct AttemptResult {
 };
 
 // `frameBudget`: frames this try may still run (decremented); negative: no limit.
-AttemptResult playAttempt(Runner& runner, float turnDegrees, long& frameBudget, float maxSeconds = 40.0f);
+// `times`: each frame's duration (steady 1/60 s unless seeded); the drag's
+// frames stay the same, and its moves reach the same turn.
+AttemptResult playAttempt(Runner& runner, float turnDegrees, long& frameBudget, float maxSeconds = 40.0f,
+                          const FrameTimes& times = {});
 AttemptResult playAttempt(Runner& runner, float turnDegrees);
 
 // The stored solution of the active scene ("solution": {"turnDegrees": x}), 0 if none.

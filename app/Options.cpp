@@ -37,6 +37,9 @@ const std::vector<OptionHelp>& optionTable() {
         {"--headless", "", "no window, no sound device; fixed 1/60 s frames on a virtual clock"},
         {"--frames", "N", "stop after N frames (plain headless runs: 600)"},
         {"--data-dir", "DIR", "persistent data folder (preferences, logs); default: XDG data home"},
+        {"--wait-for-data", "S",
+         "when another dominoes uses the data folder, wait up to S seconds\n"
+         "(1 to 3600) for it to end instead of stopping at once"},
         {"--assets", "DIR", "assets folder (scenes/, streaming/, resources/, sounds/)"},
         {"--lang", "en|zh", "language of the texts instead of the locale's"},
         {"--verbose", "", "every log line on the terminal (default: warnings and errors; the\n"
@@ -126,6 +129,18 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             options.frames = n;
         } else if (arg == "--data-dir") {
             if (!value(options.dataDir)) return false;
+            if (options.dataDir.empty()) {
+                error = "--data-dir needs a folder, not ''";
+                return false;
+            }
+        } else if (arg == "--wait-for-data") {
+            long n = 0;
+            if (!value(text)) return false;
+            if (!parseLong(text, n) || n < 1 || n > 3600) {
+                error = "--wait-for-data needs a number of seconds from 1 to 3600, not '" + text + "'";
+                return false;
+            }
+            options.waitForDataSeconds = static_cast<int>(n);
         } else if (arg == "--assets") {
             if (!value(options.assetsDir)) return false;
         } else if (arg == "--lang") {

@@ -10,6 +10,7 @@ struct AppOptions {
     bool verbose = false;        // every log line on the terminal
     long frames = -1;            // -1: no limit (plain headless runs default to kDefaultHeadlessFrames)
     std::string dataDir;         // empty: the default data folder
+    int waitForDataSeconds = 0;  // --wait-for-data: how long to wait for another program's data folder
     std::string assetsDir;       // empty: the build's assets folder
     std::string language;        // "en", "zh" or empty (from the locale)
     std::string eventsOut;       // empty: no events file

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/AdEventRecorder.h"
+#include "app/DataFolder.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/GameComponents.h"
@@ -66,6 +68,7 @@ Runner::~Runner() {
     m_events.detach();
     m_world.reset();
     m_services.reset();
+    m_dataLock.reset();  // last: the store and the log are closed
 }
 
 bool Runner::start(std::string& error, int firstScene) {
@@ -79,9 +82,27 @@ bool Runner::start(std::string& error, int firstScene) {
     serviceOptions.language = m_settings.language;
     serviceOptions.memoryPreferences = m_settings.memoryPreferences;
     serviceOptions.logFileName = kLogFileName;
+    serviceOptions.storeFileName = datafolder::kStoreFileName;
     serviceOptions.maxFileBytes = kDataFileMaxBytes;
     if (m_settings.logToStderr) serviceOptions.terminal = std::make_shared<TerminalLogSink>(m_settings.verbose);
-    std::unique_ptr<platform::ServiceSet> set = platform::makeServices(serviceOptions);
+    serviceOptions.claimDataFolder = [this, &error](const std::string& dataDir) {
+        if (!checkOutputs(dataDir, error)) {
+            m_startFailure = StartFailure::BadOutput;
+            return false;
+        }
+        if (!lockDataFolder(dataDir, error)) {
+            m_startFailure = StartFailure::DataInUse;
+            return false;
+        }
+        return true;
+    };
+    platform::PlatformServices made = platform::makeServices(serviceOptions);
+    if (!made.set) return false;
+    std::unique_ptr<platform::ServiceSet> set = std::move(made.set);
+    m_logFile = std::move(made.logFile);
+    m_logMissing = made.logMissing;
+    m_storePath = std::move(made.storePath);
+    if (!m_lockWarning.empty()) set->log->warning(m_lockWarning);
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
         m_clock = clock.get();
@@ -100,6 +121,7 @@ bool Runner::start(std::string& error, int firstScene) {
             m_startFailure = StartFailure::EventsFile;
             return false;
         }
+        m_eventsFile = events.get();
         set->events = std::move(events);
     }
     m_services = std::make_unique<platform::ScopedServices>(std::move(set));
@@ -126,6 +148,54 @@ bool Runner::start(std::string& error, int firstScene) {
     return true;
 }
 
+bool Runner::checkOutputs(const std::string& dataDir, std::string& error) const {
+    // Nothing is written yet: an output that is the store or the log would
+    // destroy it on its first write.
+    const std::pair<const char*, const std::string*> outputs[] = {{"--events-out", &m_settings.eventsOut},
+                                                                  {"--screenshot", &m_settings.screenshotFile}};
+    for (const auto& [option, path] : outputs) {
+        if (path->empty()) continue;
+        const std::string file = datafolder::protectedFileAt(*path, dataDir, kLogFileName);
+        if (!file.empty()) {
+            error = std::string(option) + " " + *path + " is the data folder's own " + file +
+                    "; choose a file outside it";
+            return false;
+        }
+    }
+    // A log that is a link to the store (or a hard link of it).
+    const std::string store = dataDir + "/" + datafolder::kStoreFileName;
+    const std::string log = dataDir + "/" + kLogFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(log, ec) && datafolder::sameFile(log, store)) {
+        error = "the log " + log + " is the preferences store " + store + "; remove the link";
+        return false;
+    }
+    return true;
+}
+
+bool Runner::lockDataFolder(const std::string& dataDir, std::string& error) {
+    std::string message;
+    const auto outcome = datafolder::Lock::take(dataDir, m_settings.waitForDataSeconds, m_dataLock, message,
+                                                [&](const std::string& busy) {
+                                                    std::fprintf(stderr, "dominoes: %s; waiting up to %g s\n",
+                                                                 busy.c_str(), m_settings.waitForDataSeconds);
+                                                });
+    if (outcome == datafolder::Lock::Outcome::Busy) {
+        error = message + (m_settings.waitForDataSeconds > 0 ? " (waited " + waitText() + ")" : std::string());
+        return false;
+    }
+    // A folder where no lock file can be made keeps no store either (it is
+    // read-only): the run goes on, and says so.
+    if (outcome == datafolder::Lock::Outcome::Unavailable) m_lockWarning = "data folder: " + message;
+    return true;
+}
+
+std::string Runner::waitText() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", m_settings.waitForDataSeconds);
+    return text;
+}
+
 void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
     platform::ads::AdNetworks& networks = platform::ads::AdNetworks::global();
     if (!m_headlessAds) m_headlessAds = networks.sharedPresenter();
@@ -133,12 +203,20 @@ void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
 }
 
 void Runner::frame(float seconds) {
-    // What the ad networks' threads were handed before this frame (answers to
-    // loads, shows, closes) is in the main-thread queue when the frame drains
-    // it, however busy the machine is: a run repeats frame for frame.
-    platform::ads::AdNetworks::global().waitIdle();
     platform::PreferencesBatch batch(platform::Services::prefs());
     m_world->frame(seconds);
+}
+
+int64_t Runner::unstoredWrites() const { return m_services ? platform::Services::prefs().unstoredWrites() : 0; }
+
+std::string Runner::unstoredSummary() const {
+    const int64_t writes = unstoredWrites();
+    if (writes == 0) return {};
+    return std::to_string(writes) + (writes == 1 ? " write" : " writes") + " could not be stored in " + m_storePath;
+}
+
+bool Runner::outputFailed() const {
+    return m_logMissing || (m_logFile && m_logFile->failed()) || (m_eventsFile && m_eventsFile->failed());
 }
 
 bool Runner::quitRequested() const { return platform::Services::device().quitRequested(); }

@@ -28,9 +28,12 @@
 #include <memory>
 #include <string>
 
+#include "app/DataFolder.h"
 #include "app/GameEvents.h"
 #include "engine/World.h"
 #include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/ads/AdPresenter.h"
 
@@ -39,6 +42,8 @@ struct RunnerSettings {
     std::string dataDir;            // empty: the default data folder
     std::string language;           // "en", "zh" or empty (from the locale)
     std::string eventsOut;          // empty: no events file
+    std::string screenshotFile;     // the window's picture; checked here, never the store or the log
+    double waitForDataSeconds = 0;  // another program holds the data folder: wait this long for it
     bool virtualTime = true;        // false: the machine's clocks (windowed runs)
     bool logToStderr = true;        // log lines to stderr as "[channel] line": warnings, errors, the game's own
     bool verbose = false;           // true: every log line to stderr, the SDK's ordinary ones too
@@ -62,11 +67,13 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Installs services, registries and physics, reads the build order and
-    // loads `firstScene` at once. False (with `error`) when the events file
-    // cannot be opened (startFailure() says which) or the build order or the
-    // scene cannot be read.
+    // loads `firstScene` at once. False (with `error`; startFailure() says
+    // which) when an output file is one of the data folder's own files,
+    // another program holds the data folder (app/DataFolder.h), the events
+    // file cannot be opened, or the build order or the scene cannot be read.
+    // Nothing is written to the data folder before the first two checks.
     bool start(std::string& error, int firstScene = 0);
-    enum class StartFailure { None, EventsFile, Assets };
+    enum class StartFailure { None, BadOutput, DataInUse, EventsFile, Assets };
     StartFailure startFailure() const { return m_startFailure; }
 
     // One frame of `seconds` (headless: kHeadlessFrameSeconds). The frame's
@@ -79,12 +86,29 @@ public:
     // ends, then through the headless presenter again.
     void presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter);
 
+    // What the run could not keep, for its end: the store's writes that did
+    // not reach the disk (0 for memory stores), and whether the log or the
+    // events file could not be written (each said once on stderr already).
+    int64_t unstoredWrites() const;
+    std::string unstoredSummary() const;  // "N writes could not be stored in DATA/prefs.sqlite", or empty
+    bool outputFailed() const;
+
     engine::World& world() { return *m_world; }
     platform::ManualClock* virtualClock() const { return m_clock; }
     const RunnerSettings& settings() const { return m_settings; }
 
 private:
+    bool checkOutputs(const std::string& dataDir, std::string& error) const;
+    bool lockDataFolder(const std::string& dataDir, std::string& error);
+    std::string waitText() const;
+
     RunnerSettings m_settings;
+    std::unique_ptr<datafolder::Lock> m_dataLock;
+    std::shared_ptr<platform::FileLogSink> m_logFile;
+    bool m_logMissing = false;
+    platform::FileEventRecorder* m_eventsFile = nullptr;
+    std::string m_storePath;
+    std::string m_lockWarning;
     std::unique_ptr<platform::ScopedServices> m_services;
     std::unique_ptr<engine::World> m_world;
     GameEvents m_events;

@@ -79,7 +79,7 @@ engine::GameObject* buttonAt(engine::World& world, engine::Vec2 v) {
     return hit;
 }
 
-bool Script::parse(const std::string& text, std::string& error) {
+bool Script::parse(const std::string& text, std::string& error, long frameLimit) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -96,6 +96,16 @@ bool Script::parse(const std::string& text, std::string& error) {
         if (const std::string why = checkCommand(command); !why.empty()) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
+        }
+        if (command.contains("wait")) {
+            const long wait = command["wait"].get<long>();
+            const long limit = frameLimit >= 0 ? frameLimit : kMaxWaitFrames;
+            if (wait > limit) {
+                error = "line " + std::to_string(number) + ": \"wait\" of " + std::to_string(wait) +
+                        " frames is longer than the run's limit of " + std::to_string(limit) + " frames" +
+                        (frameLimit >= 0 ? " (--frames)" : " (a day)");
+                return false;
+            }
         }
         m_commands.push_back(std::move(command));
     }
@@ -147,7 +157,7 @@ void Script::apply(const nlohmann::json& command, engine::World& world) {
 ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
     Script script;
     std::string error;
-    if (!script.parse(text, error)) return ScriptResult{false, error, 0};
+    if (!script.parse(text, error, budget)) return ScriptResult{false, error, 0};
     return runScript(runner, script, budget);
 }
 
@@ -177,7 +187,7 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     return text.str();
 }
 
-bool loadScriptFile(const std::string& path, std::optional<Script>& script) {
+bool loadScriptFile(const std::string& path, long frameLimit, std::optional<Script>& script) {
     script.reset();
     if (path.empty()) return true;
     std::string error;
@@ -187,7 +197,7 @@ bool loadScriptFile(const std::string& path, std::optional<Script>& script) {
         return false;
     }
     script.emplace();
-    if (!script->parse(*text, error)) {
+    if (!script->parse(*text, error, frameLimit)) {
         std::cerr << "dominoes: " << path << ": " << error << "\n";
         script.reset();
         return false;

@@ -25,8 +25,11 @@
 // window both feed each frame's input from it.
 class Script {
 public:
-    // False (with `error`, "line N: ...") at the first line that is not a command.
-    bool parse(const std::string& text, std::string& error);
+    // False (with `error`, "line N: ...") at the first line that is not a
+    // command, or at a wait longer than the run can go: `frameLimit` frames
+    // (the run's --frames), or kMaxWaitFrames when the run has no limit (< 0).
+    bool parse(const std::string& text, std::string& error, long frameLimit = -1);
+    static constexpr long kMaxWaitFrames = 60L * 60 * 60 * 24;  // a day of 1/60 s frames
     // Feeds the input of the coming frame; false when the script is over.
     bool beforeFrame(engine::World& world);
 
@@ -53,10 +56,10 @@ ScriptResult runScript(Runner& runner, Script& script, long frameBudget);
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
 
 // --script FILE, read and checked before the run starts, for the headless
-// run and the window alike. Without a path `script` stays empty; false (after
-// one "dominoes: ..." line on stderr) when the file cannot be read or a line
-// is not a command.
-[[nodiscard]] bool loadScriptFile(const std::string& path, std::optional<Script>& script);
+// run and the window alike (`frameLimit` as Script::parse). Without a path
+// `script` stays empty; false (after one "dominoes: ..." line on stderr) when
+// the file cannot be read or a line is not a command.
+[[nodiscard]] bool loadScriptFile(const std::string& path, long frameLimit, std::optional<Script>& script);
 
 // The active, interactable button object under a viewport point, or null
 // (the topmost in scene order, as the window hit-tests).

@@ -40,7 +40,7 @@ int runWindowed(const AppOptions& options) {
     }
 
     std::optional<Script> script;
-    if (!loadScriptFile(options.scriptFile, script)) return 2;
+    if (!loadScriptFile(options.scriptFile, options.frames, script)) return 2;
     // Scripted runs and screenshots take the headless run's fixed frames and
     // virtual clock, so they repeat exactly and end as they would headless.
     const bool repeatable = script.has_value() || !options.screenshotFile.empty();
@@ -79,5 +79,5 @@ int runWindowed(const AppOptions& options) {
     const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
     if (status == frontend::kWindowModuleAbiMismatch)
         std::cerr << "dominoes: the window module was built from other sources; rebuild it\n";
-    return status;
+    return endRun(runner, status);
 }

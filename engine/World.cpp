@@ -27,7 +27,7 @@ World::~World() {
     // Destroy every object with its hooks, roots first in creation order.
     std::vector<std::shared_ptr<GameObject>> all = m_objects;
     for (auto& object : all)
-        if (!object->isDestroyed() && !object->transform().parent()) destroyNow(*object);
+        if (!object->isDestroyed() && !object->transform().parent()) destroyTree(*object);
     m_objects.clear();
 }
 
@@ -57,6 +57,15 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::destroyNow(GameObject& object) {
+    destroyTree(object);
+    compactObjects();
+}
+
+void World::compactObjects() {
+    std::erase_if(m_objects, [](const std::shared_ptr<GameObject>& o) { return o->m_destroyed; });
+}
+
+void World::destroyTree(GameObject& object) {
     auto keepAlive = object.sharedFromThis();
     std::vector<GameObject*> subtree;
     forSubtree(object, [&](GameObject& o) { subtree.push_back(&o); });
@@ -75,9 +84,6 @@ void World::destroyNow(GameObject& object) {
         o->m_destroyed = true;
     }
     object.transform().detachFromParent();
-    m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(),
-                                   [](const std::shared_ptr<GameObject>& o) { return o->m_destroyed; }),
-                    m_objects.end());
 }
 
 void World::destroyComponentNow(Component& component) {
@@ -171,6 +177,12 @@ void World::hierarchyChanged(GameObject& object) { refreshActive(object); }
 
 void World::notifySound(const std::string& clip, GameObject& source) {
     for (auto* observer : m_observers) observer->onSoundPlayed(clip, source);
+}
+
+void World::setSoundOn(bool on) {
+    if (on == m_soundOn) return;
+    m_soundOn = on;
+    for (auto* observer : m_observers) observer->onSoundSwitched(on);
 }
 
 void World::addObserver(WorldObserver* observer) { m_observers.push_back(observer); }
@@ -293,7 +305,8 @@ void World::endOfFrame() {
     auto objects = std::move(m_pendingDestroy);
     m_pendingDestroy.clear();
     for (auto& weak : objects)
-        if (auto o = weak.lock(); o && !o->isDestroyed()) destroyNow(*o);
+        if (auto o = weak.lock(); o && !o->isDestroyed()) destroyTree(*o);
+    if (!objects.empty()) compactObjects();
     if (m_requestedScene) {
         int index = *m_requestedScene;
         m_requestedScene.reset();
@@ -350,7 +363,8 @@ bool World::loadSceneNow(int buildIndex) {
     // Unload: every root not kept goes, with its children and sequences.
     auto roots = m_objects;
     for (auto& object : roots)
-        if (!object->isDestroyed() && !object->transform().parent() && !object->m_keep) destroyNow(*object);
+        if (!object->isDestroyed() && !object->transform().parent() && !object->m_keep) destroyTree(*object);
+    compactObjects();
     m_pendingDestroy.clear();
     m_pendingComponentDestroy.clear();
 

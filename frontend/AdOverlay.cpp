@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "platform/ads/AdNetworkTable.h"
 #include "sdk/VEMULocalization.h"
 
 namespace frontend {
@@ -23,10 +24,11 @@ bool inside(engine::Vec2 p, engine::Vec2 lo, engine::Vec2 hi) {
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
+// The network's accent from the table of networks.
 ImU32 networkColor(const std::string& network) {
-    if (network == "TopOn") return IM_COL32(230, 120, 40, 255);
-    if (network == "Admob") return IM_COL32(52, 168, 83, 255);
-    return IM_COL32(70, 70, 80, 255);
+    const platform::ads::AdNetworkInfo* info = platform::ads::findAdNetwork(network);
+    const uint32_t rgb = info ? info->colour : 0x464650;
+    return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
 }
 
 }  // namespace
@@ -74,11 +76,12 @@ std::string AdOverlay::captionOf(AdFormat format) {
     return platform::ads::adFormatName(format);
 }
 
-AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) {
+AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int height) const {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float touch = kMinTouchPoints * m_ratio;
     Layout l;
     if (p.format == AdFormat::Banner) {
-        const float strip = std::max(h * 0.1f, 40.0f);
+        const float strip = std::max({h * 0.1f, 40.0f, touch / 0.6f});
         const bool top = p.position == "top";
         l.lo = {0, top ? h - strip : 0};
         l.hi = {w, top ? h : strip};
@@ -88,7 +91,7 @@ AdOverlay::Layout AdOverlay::layoutOf(const AdPresentation& p, int width, int he
     } else {
         l.lo = {0, 0};
         l.hi = {w, h};
-        const float s = std::max(std::min(w, h) * 0.09f, 36.0f);
+        const float s = std::max(std::min(w, h) * 0.09f, touch);
         l.closeHi = {w - s * 0.4f, h - s * 0.4f};
         l.closeLo = {l.closeHi.x - s, l.closeHi.y - s};
     }

@@ -45,6 +45,10 @@ public:
     bool press(engine::Vec2 screen, int width, int height);
     bool release(engine::Vec2 screen, int width, int height);
     bool coversScreen() const;
+    // Drawable pixels per CSS pixel (point): close buttons are at least 48
+    // of them across, as phone guidelines ask of a touch target.
+    void setPixelRatio(float ratio) { m_ratio = ratio > 0 ? ratio : 1.0f; }
+    static constexpr float kMinTouchPoints = 48.0f;
     // The close buttons of the ads on screen, topmost last (lo, hi corners).
     std::vector<std::pair<engine::Vec2, engine::Vec2>> closeButtons(int width, int height) const;
 
@@ -64,7 +68,7 @@ private:
         engine::Vec2 closeLo, closeHi;  // its close button
     };
     std::vector<platform::ads::AdPresentation> onScreen() const;
-    static Layout layoutOf(const platform::ads::AdPresentation& p, int width, int height);
+    Layout layoutOf(const platform::ads::AdPresentation& p, int width, int height) const;
     const platform::ads::AdPresentation* topAt(engine::Vec2 screen, int width, int height) const;
     void close(uint64_t id);
 
@@ -73,6 +77,7 @@ private:
     platform::ads::AdNetworks* m_mirrored = nullptr;
     uint64_t m_pressed = 0;  // the ad the current press began on
     bool m_pressTaken = false;
+    float m_ratio = 1.0f;
 };
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 
 #include "engine/Camera.h"
 #include "frontend/GlApi.h"
+#include "frontend/LineLook.h"
 #include "frontend/Meshes.h"
 
 namespace frontend {
@@ -345,9 +346,12 @@ void SceneRenderer::drawItems(const Mat4& viewProjection, const Vec3& eye, const
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera) {
+void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera,
+                              int width, int height) {
     const Vec3 eye = camera.transform().position();
     const Vec3 camRight = camera.transform().right(), camUp = camera.transform().up();
+    const Vec3 camForward = camera.transform().forward();
+    const float fovY = camera.verticalFieldOfView(height > 0 ? static_cast<float>(width) / height : 1.0f);
     glUseProgram(m_flatProgram);
     setMat4(m_flatProgram, "uViewProjection", viewProjection);
     glBindVertexArray(m_lineVao);
@@ -359,10 +363,8 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
     glPolygonOffset(-1.0f, -4.0f);
 
     auto push = [&](const Vec3& p) { m_lineVertices.insert(m_lineVertices.end(), {p.x, p.y, p.z}); };
-    for (engine::LineRenderer* line : world.findComponents<engine::LineRenderer>()) {
-        if (!line->enabled() || line->positionCount() < 2) continue;
-        const std::vector<Vec3>& points = line->positions();
-        const float half = std::max(line->width, 0.0f) * 0.5f;
+    // A ribbon through the points, `half(point)` wide on each side.
+    auto ribbon = [&](const std::vector<Vec3>& points, auto&& half) {
         m_lineVertices.clear();
         for (size_t i = 0; i + 1 < points.size(); ++i) {
             const Vec3 a = points[i], b = points[i + 1];
@@ -371,25 +373,44 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
             // The ribbon's width lies across the segment and across the view.
             Vec3 side = Vec3::cross(along, eye - (a + b) * 0.5f).normalized();
             if (side.lengthSquared() < 0.5f) side = camRight;
-            side *= half;
-            for (const Vec3& p : {a - side, a + side, b + side, a - side, b + side, b - side}) push(p);
+            const Vec3 sa = side * half(a), sb = side * half(b);
+            for (const Vec3& p : {a - sa, a + sa, b + sb, a - sa, b + sb, b - sb}) push(p);
         }
         // Round joints, so that a bounce shows no notch.
         const int fan = 12;
         for (size_t i = 1; i + 1 < points.size(); ++i) {
+            const float r = half(points[i]);
             for (int k = 0; k < fan; ++k) {
                 const float a0 = 2 * engine::kPi * static_cast<float>(k) / fan;
                 const float a1 = 2 * engine::kPi * static_cast<float>(k + 1) / fan;
                 push(points[i]);
-                push(points[i] + (camRight * std::cos(a0) + camUp * std::sin(a0)) * half);
-                push(points[i] + (camRight * std::cos(a1) + camUp * std::sin(a1)) * half);
+                push(points[i] + (camRight * std::cos(a0) + camUp * std::sin(a0)) * r);
+                push(points[i] + (camRight * std::cos(a1) + camUp * std::sin(a1)) * r);
             }
         }
-        if (m_lineVertices.empty()) continue;
+        if (m_lineVertices.empty()) return;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_lineVertices.size() * sizeof(float)),
                      m_lineVertices.data(), GL_STREAM_DRAW);
-        setColor(m_flatProgram, line->color);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_lineVertices.size() / 3));
+    };
+    for (engine::LineRenderer* line : world.findComponents<engine::LineRenderer>()) {
+        if (!line->enabled() || line->positionCount() < 2) continue;
+        const std::vector<Vec3>& points = line->positions();
+        const float own = std::max(line->width, 0.0f) * 0.5f;
+        const auto depth = [&](const Vec3& p) { return Vec3::dot(p - eye, camForward); };
+        const auto core = [&](const Vec3& p) {
+            return lineLook::coreHalfWidth(own, depth(p), fovY, height, m_pixelRatio);
+        };
+        // A dark outline under the line's colour (LineLook.h), drawn first
+        // and without depth, so that the colour lies on it.
+        setColor(m_flatProgram, {lineLook::kOutline.r, lineLook::kOutline.g, lineLook::kOutline.b, line->color.a});
+        glDepthMask(GL_FALSE);
+        ribbon(points, [&](const Vec3& p) {
+            return core(p) + lineLook::outlineWidth(depth(p), fovY, height, m_pixelRatio);
+        });
+        glDepthMask(GL_TRUE);
+        setColor(m_flatProgram, line->color);
+        ribbon(points, core);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
@@ -416,7 +437,7 @@ void SceneRenderer::draw(const engine::World& world, int width, int height) {
     glViewport(0, 0, width, height);
     const Mat4 viewProjection = cameraViewProjection(*camera, width, height);
     drawItems(viewProjection, eye, lighting);
-    drawLines(world, viewProjection, *camera);
+    drawLines(world, viewProjection, *camera, width, height);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

@@ -33,6 +33,8 @@ public:
     bool init(std::string& error, int shadowSize = 2048);
     // Draws into the bound framebuffer, a drawable of width x height pixels.
     void draw(const engine::World& world, int width, int height);
+    // Drawable pixels per CSS pixel, for the lines' least width (LineLook.h).
+    void setPixelRatio(float ratio) { m_pixelRatio = ratio > 0 ? ratio : 1.0f; }
 
 private:
     struct GpuMesh {
@@ -55,7 +57,9 @@ private:
     void collect(const engine::World& world, const engine::Vec3& eye);
     Lighting shadowPass();
     void drawItems(const Mat4& viewProjection, const engine::Vec3& eye, const Lighting& lighting);
-    void drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera);
+    void drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera, int width,
+                   int height);
+    float m_pixelRatio = 1.0f;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;
     GpuMesh m_meshes[4];

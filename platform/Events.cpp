@@ -1,6 +1,9 @@
 #include "platform/Events.h"
 
 #include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -20,7 +23,7 @@ nlohmann::ordered_json maskedEvent(const nlohmann::ordered_json& event, const Lo
 }
 
 FileEventRecorder::FileEventRecorder(const std::string& path, const Log& log)
-    : m_out(path, std::ios::out | std::ios::trunc | std::ios::binary), m_log(log) {}
+    : m_out(path, std::ios::out | std::ios::trunc | std::ios::binary), m_path(path), m_log(log) {}
 
 void FileEventRecorder::record(nlohmann::ordered_json event) {
     assert(event.is_object() && event.contains("kind"));
@@ -32,9 +35,16 @@ void FileEventRecorder::record(nlohmann::ordered_json event) {
     }
     const std::string text = line.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     std::lock_guard lock(m_mutex);
-    if (!m_out.is_open()) return;
+    if (!m_out.is_open() || m_failed) return;
+    errno = 0;
     m_out << text << '\n';
     m_out.flush();
+    if (!m_out) {
+        const int cause = errno ? errno : EIO;
+        m_failed = true;
+        std::fprintf(stderr, "dominoes: cannot write the events file %s: %s; the rest of this run's events are lost\n",
+                     m_path.c_str(), std::strerror(cause));
+    }
 }
 
 void EventLogSink::write(LogChannel channel, const std::string& line) {

@@ -41,16 +41,22 @@ public:
 // members in their order; an event's own "frame" is replaced. Every string
 // (in arrays and nested objects too) is masked with `log`, which must outlive
 // the recorder. Never throws: invalid UTF-8 is replaced, not refused.
+//
+// A line that cannot be written (a full disk, /dev/full) is said once on
+// stderr; the later events are dropped and failed() answers true.
 class FileEventRecorder : public EventRecorder {
 public:
     FileEventRecorder(const std::string& path, const Log& log);
     bool isOpen() const { return m_out.is_open(); }
     void record(nlohmann::ordered_json event) override;
+    bool failed() const { return m_failed.load(); }
 
 private:
     std::mutex m_mutex;
     std::ofstream m_out;
+    std::string m_path;
     const Log& m_log;
+    std::atomic<bool> m_failed{false};
 };
 
 // Log sink that records every line as {"kind": "log", "channel": ...,

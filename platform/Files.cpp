@@ -1,5 +1,8 @@
 #include "platform/Files.h"
 
+#include "platform/Log.h"
+#include "platform/Services.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,7 +33,13 @@ std::optional<std::string> Files::readText(const std::string& path) const {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
     const auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxTextBytes) return std::nullopt;
+    if (ec) return std::nullopt;
+    if (size > kMaxTextBytes) {
+        if (m_toldTooLarge.insert(path).second)
+            Services::log().error(path + " is larger than " + std::to_string(kMaxTextBytes >> 20) + " MiB (" +
+                                  std::to_string(size) + " bytes), not read");
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;

@@ -3,6 +3,7 @@
 // packaged text resources (read-only, looked up without extension) and the
 // persistent data folder (read-write, XDG data home on desktop).
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -15,12 +16,17 @@ public:
     virtual std::string persistentDataPath() const = 0;    // created on first use
 
     // Whole file as UTF-8 text; none when missing, unreadable or larger than
-    // kMaxTextBytes (every caller logs its own line for none).
+    // kMaxTextBytes (every caller logs its own line for none). A file over
+    // the limit is also said, once per path: "<path> is larger than 16 MiB
+    // (N bytes), not read", so it never reads as a missing file.
     virtual std::optional<std::string> readText(const std::string& path) const;
     static constexpr unsigned long long kMaxTextBytes = 16ull << 20;
     // Packaged resource by name without extension ("localizations/string"):
     // the first file named so with any extension, or exactly so. None if absent.
     virtual std::optional<std::string> readResource(const std::string& name) const;
+
+private:
+    mutable std::set<std::string> m_toldTooLarge;
 };
 
 class DesktopFiles : public Files {

@@ -22,7 +22,7 @@ std::string nestedTooDeep() { return "nested deeper than " + std::to_string(kMax
 
 std::optional<std::string> tooLarge(std::string_view text) {
     if (text.size() <= kMaxJsonBytes) return std::nullopt;
-    return "larger than " + std::to_string(kMaxJsonBytes) + " bytes (" + std::to_string(text.size()) + ")";
+    return "larger than " + std::to_string(kMaxJsonBytes >> 20) + " MiB (" + std::to_string(text.size()) + " bytes)";
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/RunFile.h"
 
@@ -88,8 +89,12 @@ struct FileLogSink::Impl {
     explicit Impl(const std::string& path, int64_t maxBytes)
         : file(path, maxBytes,
                "[warning] log: this file reached its limit of " + std::to_string(maxBytes) +
-                   " bytes; the rest of this run is not kept here") {}
+                   " bytes; the rest of this run is not kept here"),
+          maxBytes(maxBytes) {}
     RunFile file;
+    int64_t maxBytes;
+    bool toldFull = false;
+    bool toldFailed = false;
 };
 
 FileLogSink::FileLogSink(const std::string& path, int64_t maxBytes)
@@ -101,8 +106,21 @@ FileLogSink::~FileLogSink() = default;
 
 bool FileLogSink::isOpen() const { return m_impl->file.isOpen(); }
 
+bool FileLogSink::failed() const { return m_impl->file.failed(); }
+
 void FileLogSink::write(LogChannel channel, const std::string& line) {
-    m_impl->file.append(std::string("[") + channelName(channel) + "] " + line);
+    RunFile& file = m_impl->file;
+    file.append(std::string("[") + channelName(channel) + "] " + line);
+    if (file.full() && !m_impl->toldFull) {
+        m_impl->toldFull = true;
+        std::fprintf(stderr, "[warning] log: %s reached its limit of %lld bytes; the rest of this run's log is not kept\n",
+                     file.path().c_str(), static_cast<long long>(m_impl->maxBytes));
+    }
+    if (file.failed() && file.isOpen() && !m_impl->toldFailed) {
+        m_impl->toldFailed = true;
+        std::fprintf(stderr, "[error] log: cannot write %s: %s; the rest of this run's log is lost\n",
+                     file.path().c_str(), std::strerror(file.error()));
+    }
 }
 
 void CaptureLogSink::write(LogChannel channel, const std::string& line) {

@@ -62,13 +62,17 @@ public:
 // Writes "[channel] line" to one run's log file (platform/RunFile.h): the
 // previous run's file is kept beside it, each line is flushed, and past
 // `maxBytes` (0: no bound) one notice line ends the file. A file that cannot
-// be made makes a sink that drops its lines (isOpen() false).
+// be made makes a sink that drops its lines (isOpen() false). The notice at
+// the bound, and a line that cannot be written (the rest are then dropped),
+// are also said once on stderr, as "[warning] log: ..." / "[error] log: ...":
+// the file cannot carry them.
 class FileLogSink : public LogSink {
 public:
     explicit FileLogSink(const std::string& path, int64_t maxBytes = 0);
     ~FileLogSink() override;
     void write(LogChannel channel, const std::string& line) override;
     bool isOpen() const;
+    bool failed() const;  // a line could not be written; the file misses the rest
 
 private:
     struct Impl;

@@ -51,6 +51,13 @@ public:
     // for the caller to close and says which SQLite code ended it.
     std::optional<OpenFailure> prepare(int busyTimeoutMs) {
         sqlite3_busy_timeout(m_db, busyTimeoutMs);
+        // The WAL stays when the store closes: a close folds nothing back
+        // (no sync of the WAL and the file), and the next run's first commit
+        // appends to the WAL as it is (no new header to sync, no new file
+        // whose folder must be synced). A returning start is then one commit,
+        // one fsync. SQLite still folds the WAL back when it reaches its
+        // auto-checkpoint size; readers see the WAL's commits as before.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // WAL with synchronous=FULL: each commit is one append to the log
         // plus one fsync, and a commit is durable once it returns. Readers
         // never block the writer. docs/preferences.md has the reasoning.
@@ -91,6 +98,19 @@ public:
         read(key, [&](sqlite3_stmt* stmt) {
             if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) out = sqlite3_column_int64(stmt, 0);
             else wrongType(key, "an integer");
+        });
+        return out;
+    }
+
+    Value get(const std::string& key) const override {
+        Value out;
+        read(key, [&](sqlite3_stmt* stmt) {
+            if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) {
+                out = static_cast<int64_t>(sqlite3_column_int64(stmt, 0));
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                out = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+            }
         });
         return out;
     }
@@ -190,9 +210,10 @@ private:
         m_inTransaction = false;
         if (auto failure = exec("COMMIT")) {
             exec("ROLLBACK");
-            m_log.error("Preferences: cannot commit " + std::to_string(m_pendingKeys) + " writes in " + m_path +
-                        ": " + failure->message + "; they are lost");
+            unstored(m_pendingKeys, "cannot commit " + std::to_string(m_pendingKeys) + " writes in " + m_path + ": " +
+                                        failure->message + "; they are lost");
         }
+        m_pendingKeys = 0;
     }
 
     // Outside a batch the statement is its own transaction, durable on
@@ -200,10 +221,19 @@ private:
     void run(sqlite3_stmt* stmt, const char* what, const std::string& key) {
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_DONE) {
-            m_log.error(std::string("Preferences: cannot ") + what + " \"" + key + "\" in " + m_path + ": " +
-                        sqlite3_errmsg(m_db));
-            // Some errors (a full disk, I/O) roll the whole transaction back.
-            if (m_inTransaction && sqlite3_get_autocommit(m_db)) m_inTransaction = false;
+            std::string line = std::string("cannot ") + what + " \"" + key + "\" in " + m_path + ": " + sqlite3_errmsg(m_db);
+            // Some errors (a full disk, I/O) roll the whole transaction back:
+            // the frame's earlier writes go with it; its later writes start
+            // a transaction of their own.
+            if (m_inTransaction && sqlite3_get_autocommit(m_db)) {
+                m_inTransaction = false;
+                const int lost = m_pendingKeys + 1;
+                m_pendingKeys = 0;
+                unstored(lost, line + "; the frame's transaction was rolled back: this write and the " +
+                                   std::to_string(lost - 1) + " before it in this frame are lost");
+            } else {
+                unstored(1, line + "; this write is lost");
+            }
         } else if (m_inTransaction) {
             ++m_pendingKeys;
         }
@@ -211,6 +241,19 @@ private:
         sqlite3_clear_bindings(stmt);
     }
 
+    // Counts writes that did not reach the disk; the first loss of the run
+    // is said in one line, the rest are summed up by whoever ends the run.
+    void unstored(int writes, const std::string& line) {
+        m_unstored += writes;
+        if (m_toldLoss) return;
+        m_toldLoss = true;
+        m_log.error("Preferences: " + line + " (later failures are counted, not logged)");
+    }
+
+public:
+    int64_t unstoredWrites() const override { return m_unstored; }
+
+private:
     sqlite3* m_db;
     Log& m_log;
     std::string m_path;
@@ -220,6 +263,8 @@ private:
     int m_batchDepth = 0;
     bool m_inTransaction = false;
     int m_pendingKeys = 0;
+    int64_t m_unstored = 0;
+    bool m_toldLoss = false;
 };
 
 struct Attempt {

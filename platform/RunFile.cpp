@@ -1,5 +1,6 @@
 #include "platform/RunFile.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -27,12 +28,17 @@ bool RunFile::open() {
     const std::filesystem::path parent = std::filesystem::path(m_path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     if (std::filesystem::exists(m_path, ec)) std::filesystem::rename(m_path, previousPath(m_path), ec);
+    errno = 0;
     m_file = std::fopen(m_path.c_str(), "we");
+    if (!m_file) {
+        m_failed = true;
+        m_error = errno;
+    }
     return m_file != nullptr;
 }
 
 void RunFile::append(std::string_view line) {
-    if (m_full || !open()) return;
+    if (m_full || m_failed || !open()) return;
     // Room for the notice is kept back, so the file can always end with it.
     const auto bytes = static_cast<int64_t>(line.size()) + 1;
     const int64_t notice = m_fullNotice.empty() ? 0 : static_cast<int64_t>(m_fullNotice.size()) + 1;
@@ -41,9 +47,14 @@ void RunFile::append(std::string_view line) {
         if (notice == 0 || m_written + notice > m_maxBytes) return;
         line = m_fullNotice;
     }
-    std::fwrite(line.data(), 1, line.size(), m_file);
-    std::fputc('\n', m_file);
-    std::fflush(m_file);
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), m_file) == line.size() &&
+                         std::fputc('\n', m_file) != EOF && std::fflush(m_file) == 0;
+    if (!written) {
+        m_failed = true;
+        m_error = errno ? errno : EIO;
+        return;
+    }
     m_written += static_cast<int64_t>(line.size()) + 1;
 }
 

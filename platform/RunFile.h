@@ -12,6 +12,8 @@
 //   Room for `fullNotice` is kept back: the line that would leave no room
 //   for it is replaced by it, and every later line of the run is dropped.
 // - A file that cannot be made drops its lines: the caller's work goes on.
+//   A write that fails (a full disk, a link to /dev/full) ends the file's
+//   lines too; failed() and error() tell the owner, which says so.
 // - Not thread-safe: one owner, or the owner's lock (the log calls its sinks
 //   under its own).
 #include <cstdint>
@@ -32,6 +34,10 @@ public:
     bool isOpen() const { return m_file != nullptr; }
     void append(std::string_view line);
     bool full() const { return m_full; }
+    // The file could not be made, or a line could not be written: the rest
+    // of the run's lines are dropped. error() is the errno of the failure.
+    bool failed() const { return m_failed; }
+    int error() const { return m_error; }
     const std::string& path() const { return m_path; }
 
     // "dir/dominoes.log" -> "dir/dominoes.previous.log";
@@ -45,6 +51,8 @@ private:
     FILE* m_file = nullptr;
     bool m_tried = false;
     bool m_full = false;
+    bool m_failed = false;
+    int m_error = 0;
     int64_t m_written = 0;
 };
 

@@ -29,17 +29,13 @@
 // other. A collider that leaves the world (deactivated, disabled, destroyed,
 // switched between trigger and solid) ends its pairs silently: no exit.
 //
-// Settling (Rigidbody::canSettle): after the callbacks of a step, a body that
-// has stayed below settleSpeed and settleSpin for settleSeconds, and whose
-// every contact partner has too (or is fixed or settled), becomes a fixed
-// shape where it is: no cost in the step, no contact or trigger events. Before
-// each step, every body that moves (dynamic above the thresholds, kinematic
-// and moved colliders, teleported bodies) brings back the settled bodies in
-// reach of its next step, so what hits a settled body meets a dynamic one.
-// Setting a settled body's velocity, transform or fields, removing what it
-// rests on or changing gravity brings it back too. Pairs of a settled body
-// are kept as they were (a resting contact does not start again, a volume it
-// sits in is not left) until it comes back and moves.
+// Settling (Rigidbody::canSettle): a body that has rested, with everything it
+// touches, for settleSeconds becomes a fixed shape where it is until something
+// moves into its reach or code changes it (engine/physics/Settling.h).
+//
+// The parts, one file each: the world and its step (Physics.cpp), the
+// objects' bodies and their sync (PhysicsBodies.cpp), contact and trigger
+// tracking (ContactTracker), settling (Settling), queries (PhysicsQueries.cpp).
 //
 // Main thread only; owned by the World (setPhysics).
 #include <cstdint>
@@ -58,13 +54,16 @@ class btCollisionDispatcher;
 class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
-class btPersistentManifold;
-class btVector3;
 
 namespace engine {
 
 class Collider;
 class Rigidbody;
+class ContactTracker;
+class Settling;
+struct PhysicsBody;
+struct PhysicsRecord;
+struct SlotTable;
 
 // Whether a query reports trigger colliders.
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
@@ -135,95 +134,54 @@ public:
     void bringBack(Rigidbody& rigidbody);
 
 private:
-    struct Body;
-    struct Record;
-    struct Pair {
-        uint64_t key;  // (low slot id << 32) | high slot id
-        float depth;   // of the deepest point
-        // Where that point is, valid during collectPairs only.
-        const btPersistentManifold* manifold;
-        int point;
-        bool lowIsBody0;
-        int missed;  // steps in a row it was not seen touching
-        // Filled for entering contacts: normal points towards the low slot's object.
-        Vec3 at, normal;
-        friend bool operator<(const Pair& a, const Pair& b) { return a.key < b.key; }
-    };
-
     void adopt(World& world);
-    Record& recordFor(GameObject& object);
-    void rebuild(Record& record);
-    void destroyBodies(Record& record);
-    std::unique_ptr<Body> buildBody(Record& record, const std::vector<Collider*>& colliders, Rigidbody* rigidbody,
-                                    bool trigger);
-    void addToWorld(Body& body);
-    void removeFromWorld(Body& body);
-    void syncRecord(Record& record, int remainingSteps);
-    void syncBodies(Record& record, int remainingSteps);
+    PhysicsRecord& recordFor(GameObject& object);
+    void rebuild(PhysicsRecord& record);
+    void destroyBodies(PhysicsRecord& record);
+    std::unique_ptr<PhysicsBody> buildBody(PhysicsRecord& record, const std::vector<Collider*>& colliders,
+                                           Rigidbody* rigidbody, bool trigger);
+    void addToWorld(PhysicsBody& body);
+    void removeFromWorld(PhysicsBody& body);
+    void syncAll(int remainingSteps);
+    void syncRecord(PhysicsRecord& record, int remainingSteps);
+    void syncBodies(PhysicsRecord& record, int remainingSteps);
     void eraseDeadRecords();
-    bool paramsChanged(Record& record) const;
-    bool bodyParamsDiffer(const Body& body) const;
-    void applyBodyParams(Body& body);
+    bool paramsChanged(PhysicsRecord& record) const;
+    bool bodyParamsDiffer(const PhysicsBody& body) const;
+    void applyBodyParams(PhysicsBody& body);
     void writeBack();
-    void collectPairs();
-    bool deliver();  // true when a behaviour was called
-    void moveTowardsTarget(Body& body, int remainingSteps);
+    void moveTowardsTarget(PhysicsBody& body, int remainingSteps);
     bool followsDynamic(const Transform& transform) const;
-    void forgetSlots(const std::vector<uint32_t>& ids);
-    struct SlotInfo;
-    const SlotInfo* slot(uint32_t id) const;
-    // Settling.
-    void settle(Body& body);
-    void unsettle(Body& body);
-    void wakeMovers();
-    void wakeAround(const btVector3& lo, const btVector3& hi);
     void wakeAll();
-    static bool frozenSide(const Body& body);
-    bool calm(const Body& body) const;
-    void carrySkippedOverlaps();
 
+    // Bullet's world. The dispatcher skips trigger pairs that cannot have
+    // changed and lists them in m_skippedObjects.
     std::unique_ptr<btDefaultCollisionConfiguration> m_config;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_solver;
     std::unique_ptr<btDiscreteDynamicsWorld> m_world;
+    std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> m_skippedObjects;
 
+    // The step.
     World* m_owner = nullptr;
     Vec3 m_gravity{0, -9.81f, 0};
     double m_accumulator = 0;
     int64_t m_steps = 0;
+
+    // The objects' bodies (PhysicsBody.h), in the order objects arrived.
+    std::vector<std::unique_ptr<PhysicsRecord>> m_records;
+    std::unordered_map<const GameObject*, PhysicsRecord*> m_byObject;
+    std::unique_ptr<SlotTable> m_slots;
     uint32_t m_nextSlot = 1;
-
-    std::vector<std::unique_ptr<Record>> m_records;  // in the order objects arrived
-    std::unordered_map<const GameObject*, Record*> m_byObject;
     bool m_recordsDirty = false;
+    std::vector<PhysicsBody*> m_targets;  // movers on their way to a new pose this frame
+    bool m_followers = false;             // some collider rides on a dynamic body
+    bool m_tearingDown = false;           // what rests on a body that leaves goes with it
 
-    struct SlotInfo {
-        std::weak_ptr<Component> collider;
-        std::weak_ptr<GameObject> object;
-        Collider* raw = nullptr;
-        bool trigger = false;
-        Body* body = nullptr;
-    };
-    std::unordered_map<uint32_t, SlotInfo> m_slots;
-
-    // Touching solid pairs and overlapping trigger pairs (trigger slot low or
-    // high, told apart by SlotInfo::trigger), sorted by key.
-    std::vector<Pair> m_contacts, m_contactsNow;
-    std::vector<Pair> m_overlaps, m_overlapsNow;
-    std::vector<Pair> m_contactEnters, m_overlapEnters, m_overlapExits, m_carried;
-    std::vector<btPersistentManifold*> m_triggerManifolds;
-    std::vector<Body*> m_targets;  // movers on their way to a new pose this frame
-    bool m_followers = false;      // some collider rides on a dynamic body
-
-    // Pairs of settled bodies, out of the per-step comparison, sorted by key.
-    std::vector<Pair> m_frozenContacts, m_frozenOverlaps;
-    std::vector<Body*> m_settling, m_movers, m_waking;
-    std::vector<Body*> m_stepMovers;  // kinematic movers moved for this step
-    int m_settledCount = 0;
-    // Trigger pairs that Bullet skipped this step: (trigger, body at rest).
-    std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> m_skippedObjects;
-    bool m_tearingDown = false;
+    std::unique_ptr<ContactTracker> m_contacts;
+    std::unique_ptr<Settling> m_settling;
+    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> m_touching;  // settling's question of a step
 };
 
 }  // namespace engine

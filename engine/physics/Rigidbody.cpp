@@ -30,8 +30,10 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
     m_body->setAngularVelocity(btVector3(w.x, w.y, w.z));
 }
 
-bool Rigidbody::isSleeping() const {
-    return m_body && !m_settled && m_body->getActivationState() == ISLAND_SLEEPING;
+Rigidbody::Rest Rigidbody::rest() const {
+    if (m_settled) return Rest::Settled;
+    if (m_body && m_body->getActivationState() == ISLAND_SLEEPING) return Rest::Asleep;
+    return Rest::Moving;
 }
 
 void Rigidbody::wakeUp() {

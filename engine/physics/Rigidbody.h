@@ -19,6 +19,7 @@ class btRigidBody;
 namespace engine {
 
 class Physics;
+class Settling;
 
 class Rigidbody : public Component {
 public:
@@ -44,8 +45,13 @@ public:
     void setVelocity(const Vec3& v);
     Vec3 angularVelocity() const;  // rad/s, world axes
     void setAngularVelocity(const Vec3& w);
-    bool isSleeping() const;  // Bullet's sleep (not settled)
-    bool isSettled() const { return m_settled; }
+    // Whether the body moves, and if not, why: Asleep is Bullet's sleep
+    // (canSleep; woken by what touches it), Settled is a fixed shape
+    // (canSettle; brought back by what comes into its reach). Neither moves
+    // until it is woken; wakeUp() ends both.
+    enum class Rest { Moving, Asleep, Settled };
+    Rest rest() const;
+    bool atRest() const { return rest() != Rest::Moving; }
     // Back to a simulated, awake body (from sleep or settled); no jump.
     void wakeUp();
 
@@ -56,6 +62,7 @@ protected:
 
 private:
     friend class Physics;
+    friend class Settling;
     btRigidBody* m_body = nullptr;  // set by Physics while the body exists
     bool m_settled = false;         // set by Physics
     Vec3 m_pendingVelocity{};

@@ -29,9 +29,18 @@ EM_JS(void, dom_page_call, (const char* what), {
     if (page && typeof page[name] === "function") page[name]();
 });
 EM_JS(double, dom_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// Whether the world waits: the page hidden, or asking to be turned upright.
+EM_JS(int, dom_page_paused, (), {
+    const page = window.dominoesPage;
+    return page && typeof page.paused === "function" && page.paused() ? 1 : 0;
+});
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const page = window.dominoesPage;
     if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
+});
+EM_JS(void, dom_sound_stop, (), {
+    const page = window.dominoesPage;
+    if (page && page.stopSounds) page.stopSounds();
 });
 // clang-format on
 
@@ -44,10 +53,15 @@ platform::Log& log() { return platform::Services::log(); }
 constexpr const char* kCanvas = "#canvas";
 
 // One-shot clips through the page's Web Audio (started by the first touch,
-// as browsers require; before that a sound is dropped).
+// as browsers require; before that a sound is dropped). The world's sound
+// switched off stops the clips still playing and plays no more.
 class BrowserSound : public engine::WorldObserver {
 public:
+    void onSoundSwitched(bool on) override {
+        if (!on) dom_sound_stop();
+    }
     void onSoundPlayed(const std::string& clip, engine::GameObject& source) override {
+        if (!source.world().soundOn()) return;
         float volume = 1.0f;
         if (const auto* audio = source.getComponent<engine::AudioSource>()) volume = audio->volume;
         dom_sound_play(clip.c_str(), volume);
@@ -111,7 +125,10 @@ public:
         if (m_width > 0 && m_height > 0) world.screen() = {m_width, m_height};
 
         const double now = emscripten_get_now();
-        m_pending += std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
+        // While the page is hidden or asks to be turned upright no time
+        // passes for the world (nor for its timers): it goes on where it was.
+        if (!m_drawn || !dom_page_paused())
+            m_pending += std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
         m_last = now;
         // At least one step on the first call, so the first picture is a real frame.
         if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
@@ -169,6 +186,8 @@ private:
         m_ratio = static_cast<float>(std::max(dom_pixel_ratio(), 0.5));
         m_cssWidth = static_cast<float>(cssWidth);
         m_cssHeight = static_cast<float>(cssHeight);
+        m_ads->setPixelRatio(m_ratio);
+        m_scene.setPixelRatio(m_ratio);
         const int width = static_cast<int>(cssWidth * m_ratio + 0.5);
         const int height = static_cast<int>(cssHeight * m_ratio + 0.5);
         if (width != m_width || height != m_height) {

@@ -1,11 +1,13 @@
-// The browser's services: the page's storage, fetch and the page's native
-// hook (platform/web/Web.h). The data folder is the package's file system's.
+// The browser's services: the page's storage, fetch, the page's native hook
+// and navigator.vibrate (platform/web/Web.h). The data folder is the
+// package's in-memory file system's: nothing there to claim or lock.
 #include "platform/Services.h"
 #include "platform/web/Web.h"
 
 namespace platform {
 
-std::unique_ptr<ServiceSet> makeServices(const ServiceOptions& options) {
+PlatformServices makeServices(const ServiceOptions& options) {
+    PlatformServices made;
     auto set = std::make_unique<ServiceSet>();
     set->log = std::make_unique<Log>();
     if (options.terminal) set->log->addSink(options.terminal);
@@ -18,7 +20,9 @@ std::unique_ptr<ServiceSet> makeServices(const ServiceOptions& options) {
     set->device = std::make_unique<WebDevice>(options.language);
     set->http = makeFetchHttpClient();
     set->native = makeWebNativeBridge();
-    return set;
+    set->haptics = makeWebHaptics();
+    made.set = std::move(set);
+    return made;
 }
 
 void fillPlatformDefaults(ServiceSet& set) {

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "engine/Audio.h"
+#include "engine/Camera.h"
 #include "engine/SceneBuilder.h"
 #include "tests/support/TestDoubles.h"
 #include "engine/UI.h"
@@ -87,6 +88,19 @@ TEST_F(EngineTest, SceneFileSetsFieldsResolvesReferencesAndBuildsHierarchy) {
     EXPECT_FALSE(world.clickButton("NoSuchButton"));
 }
 
+// The camera's fields, each set away from its default, all read from a scene.
+TEST_F(EngineTest, CameraFieldsComeFromTheScene) {
+    writeScenes({R"({"name": "cam", "objects": [{"name": "Cam", "components": [{"type": "Camera",
+        "fieldOfView": 40, "fitAspect": 0.75, "nearClip": 0.5, "farClip": 250}]}]})"});
+    ASSERT_TRUE(world.loadSceneNow(0));
+    const auto* camera = world.find("Cam")->getComponent<engine::Camera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->fieldOfView, 40);
+    EXPECT_FLOAT_EQ(camera->fitAspect, 0.75f);
+    EXPECT_FLOAT_EQ(camera->nearClip, 0.5f);
+    EXPECT_FLOAT_EQ(camera->farClip, 250);
+}
+
 TEST_F(EngineTest, SceneLoadIsDeferredAndKeepsOnlyKeptObjects) {
     writeScenes({kScene0, kScene1});
     ASSERT_TRUE(world.loadSceneNow(0));
@@ -148,6 +162,8 @@ TEST_F(EngineTest, ABadSceneFileIsRefusedWholeAndTheCurrentSceneStays) {
         {"component not an object", R"({"objects": [{"components": [7]}]})", "objects[0].components[0] is not an object"},
         {"components not an array", R"({"objects": [{"components": {}}]})", "objects[0].components is not an array"},
         {"position two numbers", R"({"objects": [{"position": [1, 2]}]})", "objects[0].position is not three numbers"},
+        {"position four numbers", R"({"objects": [{"position": [1, 2, 3, 4]}]})", "objects[0].position is not three numbers"},
+        {"scale four numbers", R"({"objects": [{"scale": [1, 1, 1, 1]}]})", "objects[0].scale is not three numbers"},
         {"deep child", R"({"objects": [{"children": [{"children": [{"euler": "up"}]}]}]})",
          "objects[0].children[0].children[0].euler is not three numbers"},
         {"object not an object", R"({"objects": [{"name": "A"}, "B"]})", "objects[1] is not an object"},

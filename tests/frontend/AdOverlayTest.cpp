@@ -83,4 +83,39 @@ TEST(AdOverlayTest, ARewardedAdClosedEarlyIsNotCompletedAndABannerLeavesTheRestT
     EXPECT_EQ(client->calls, (std::vector<std::string>{"clicked 3"}));
 }
 
+// On a phone's screen each close button is a touch target of at least 48 CSS
+// pixels, inside the drawable area (which the page keeps inside the safe area).
+TEST(AdOverlayTest, CloseButtonsAreAtLeast48CssPixelsAndOnScreenAtEveryPixelRatio) {
+    struct Phone {
+        int width, height;
+        float ratio;
+    };
+    for (const Phone phone : {Phone{1170, 2532, 3.0f}, Phone{720, 1280, 2.0f}, Phone{2532, 1170, 3.0f}}) {
+        for (const auto& [format, position] :
+             {std::pair{AdFormat::Interstitial, ""}, std::pair{AdFormat::Banner, "bottom"},
+              std::pair{AdFormat::Banner, "top"}}) {
+            auto client = std::make_shared<Client>();
+            frontend::AdOverlay overlay(0.0);
+            overlay.setPixelRatio(phone.ratio);
+            overlay.show({1, "Admob", "unit-1", format, position}, client);
+            const auto buttons = overlay.closeButtons(phone.width, phone.height);
+            ASSERT_EQ(buttons.size(), 1u);
+            const auto [lo, hi] = buttons[0];
+            const std::string where = std::to_string(phone.width) + "x" + std::to_string(phone.height) + " " +
+                                      platform::ads::adFormatName(format) + " " + position;
+            EXPECT_GE((hi.x - lo.x) / phone.ratio, 48.0f) << where;
+            EXPECT_GE((hi.y - lo.y) / phone.ratio, 48.0f) << where;
+            EXPECT_GE(lo.x, 0.0f) << where;
+            EXPECT_GE(lo.y, 0.0f) << where;
+            EXPECT_LE(hi.x, static_cast<float>(phone.width)) << where;
+            EXPECT_LE(hi.y, static_cast<float>(phone.height)) << where;
+            // Its middle closes the ad.
+            const engine::Vec2 middle{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
+            EXPECT_TRUE(overlay.press(middle, phone.width, phone.height)) << where;
+            EXPECT_TRUE(overlay.release(middle, phone.width, phone.height)) << where;
+            EXPECT_EQ(client->calls, (std::vector<std::string>{"closed 1"})) << where;
+        }
+    }
+}
+
 }  // namespace

@@ -60,7 +60,7 @@ TEST_P(DominoChain, FallsEndToEnd) {
     Detector& detector = detectorObject.addComponent<Detector>();
 
     simulate(2.5);  // the level stands still while the player aims: every domino settles
-    for (GameObject* d : dominoes) ASSERT_TRUE(d->getComponent<Rigidbody>()->isSettled()) << d->name();
+    for (GameObject* d : dominoes) ASSERT_EQ(d->getComponent<Rigidbody>()->rest(), Rigidbody::Rest::Settled) << d->name();
     GameObject& ball = object("Ball", {c.ballOffsetX, DominoSetup::kBallRadius, -0.5f});
     DominoSetup::makeBall(ball);
     ball.getComponent<SphereCollider>()->friction = c.friction;
@@ -97,7 +97,7 @@ TEST_P(DominoChain, FallsEndToEnd) {
     // leans on the ball, which its script holds still frame by frame).
     auto settled = [&] {
         return std::count_if(dominoes.begin(), dominoes.end(),
-                             [](GameObject* d) { return d->getComponent<Rigidbody>()->isSettled(); });
+                             [](GameObject* d) { return d->getComponent<Rigidbody>()->rest() == Rigidbody::Rest::Settled; });
     };
     for (int i = 0; i < 10 && settled() < c.count; ++i) simulate(0.5);
     EXPECT_EQ(settled(), c.count);

@@ -62,18 +62,24 @@ struct ProgramRun {
 struct BadInput {
     const char* name;
     std::function<void(ProgramRun&)> plant;
-    std::string args;  // after --headless, --data-dir and --assets
+    std::string args;  // after --headless, --data-dir and --assets; {assets}, {data}, {dir} are the run's folders
     std::string line;  // part of the line the run must print
     int status;
     std::function<void(const ProgramRun&)> survives = [](const ProgramRun&) {};
+    std::string shell = "";  // shell commands before the program (limits)
+    bool headless = true;    // false: the window mode (the run must end before a window opens)
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
-void execute(ProgramRun& run, std::string args) {
-    for (size_t at; (at = args.find("{assets}")) != std::string::npos;) args.replace(at, 8, run.assets().string());
-    const std::string command = std::string("'") + DOM_DOMINOES_EXE + "' --headless --data-dir '" +
-                                run.data().string() + "' --assets '" + run.assets().string() + "' " + args + " 2>&1";
+void execute(ProgramRun& run, std::string args, const std::string& shell = "", bool headless = true) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{assets}", run.assets().string()},
+                                     {"{data}", run.data().string()}, {"{dir}", run.dir.string()}}) {
+        for (size_t at; (at = args.find(key)) != std::string::npos;) args.replace(at, key.size(), value);
+    }
+    const std::string command = shell + "exec '" + DOM_DOMINOES_EXE + "'" + (headless ? " --headless" : "") +
+                                " --data-dir '" + run.data().string() + "' --assets '" + run.assets().string() + "' " +
+                                args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char buffer[4096];
@@ -92,7 +98,7 @@ TEST_P(BadInputs, OneLineAndNothingLost) {
     fs::remove_all(run.assets());
     fs::copy(DOM_ASSETS_DIR, run.assets(), fs::copy_options::recursive);
     c.plant(run);
-    execute(run, c.args);
+    execute(run, c.args, c.shell, c.headless);
 
     EXPECT_EQ(run.status, c.status) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     EXPECT_TRUE(run.printed(c.line)) << "no line with: " << c.line;
@@ -118,6 +124,27 @@ void playedOnLevel1(const ProgramRun& run) {
 void cachedCopyKept(const ProgramRun& run, const char* key, const std::string& copy) {
     EXPECT_EQ(run.prefs()->getString(key), copy);
 }
+
+// A store with a stored level and run count, for the rows where the run must
+// leave it exactly as it was.
+void storedLevel5(ProgramRun& r) {
+    auto prefs = r.prefs();
+    prefs->setInt("level", 5);
+    prefs->setInt("appruncount", 7);
+}
+void level5Untouched(const ProgramRun& r) {
+    EXPECT_FALSE(r.printed("level 5: won")) << "refused before the run";
+    auto prefs = r.prefs();
+    EXPECT_EQ(prefs->getInt("level", -1), 5);
+    EXPECT_EQ(prefs->getInt("appruncount", -1), 7) << "not even counted";
+}
+void link(const fs::path& target, const fs::path& at) {
+    fs::create_directories(at.parent_path());
+    fs::create_symlink(target, at);
+}
+// A file of `bytes` bytes that is one JSON string.
+std::string bigJsonText(size_t bytes) { return "\"" + std::string(bytes - 2, 'x') + "\""; }
+constexpr size_t kSeventeenMiB = size_t{17} << 20;
 
 const std::string kDeepCachedGb = R"({"appname":"Cached",)" + kShippedChannel + R"(,"advertparam_x":)" + kDeep + "}";
 const std::string kDeepCachedAd = R"({"vendorList":[{"name":"Unity","appid":)" + kDeep + R"(}],"placeList":[]})";
@@ -226,6 +253,88 @@ const BadInput kCases[] = {
     {"ScriptWaitNegative", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": -5}\n"); }, "--script {assets}/play.jsonl",
      "line 1: \"wait\" needs a number of frames", 2},
     {"ScriptMissing", [](ProgramRun&) {}, "--script {assets}/none.jsonl", "cannot read the script", 2},
+    // ---- output paths that are the data folder's own files: refused before anything is written
+    {"EventsOutIsTheStore", storedLevel5, "--autoplay 1 --events-out {data}/prefs.sqlite",
+     "--events-out " , 2, level5Untouched},
+    {"EventsOutIsTheStoreThroughDots", storedLevel5, "--autoplay 1 --events-out {data}/../data/./prefs.sqlite",
+     "is the data folder's own ", 2, level5Untouched},
+    {"EventsOutIsALinkToTheStore",
+     [](ProgramRun& r) {
+         storedLevel5(r);
+         link(r.data() / "prefs.sqlite", r.dir / "out" / "events.jsonl");
+     },
+     "--autoplay 1 --events-out {dir}/out/events.jsonl", "is the data folder's own ", 2, level5Untouched},
+    {"EventsOutIsAHardLinkToTheStore",
+     [](ProgramRun& r) {
+         storedLevel5(r);
+         fs::create_hard_link(r.data() / "prefs.sqlite", r.dir / "events.jsonl");
+     },
+     "--autoplay 1 --events-out {dir}/events.jsonl", "is the data folder's own ", 2, level5Untouched},
+    {"EventsOutIsTheWal", storedLevel5, "--autoplay 1 --events-out {data}/prefs.sqlite-wal", "prefs.sqlite-wal", 2,
+     level5Untouched},
+    {"EventsOutIsTheShm", storedLevel5, "--autoplay 1 --events-out {data}/prefs.sqlite-shm", "prefs.sqlite-shm", 2,
+     level5Untouched},
+    {"EventsOutIsTheLog", storedLevel5, "--autoplay 1 --events-out {data}/dominoes.log", "dominoes.log; choose a file", 2,
+     level5Untouched},
+    {"ScreenshotIsTheStore", storedLevel5, "--screenshot {data}/prefs.sqlite --frames 5",
+     "--screenshot ", 2, level5Untouched, "", false},
+    {"LogIsALinkToTheStore",
+     [](ProgramRun& r) {
+         storedLevel5(r);
+         link(r.data() / "prefs.sqlite", r.data() / "dominoes.log");
+         fs::create_directories(r.data() / "dominoes.previous.log" / "full");  // the log cannot be moved aside
+     },
+     "--autoplay 1", "is the preferences store", 2, level5Untouched},
+    // ---- outputs that cannot be written: said once, the run goes on and ends non-zero
+    {"EventsOutIsDevFull", [](ProgramRun&) {}, "--autoplay 1 --events-out /dev/full",
+     "cannot write the events file /dev/full: No space left on device", 1,
+     [](const ProgramRun& r) {
+         playedOnLevel1(r);
+         EXPECT_EQ(r.out.find("cannot write the events file"), r.out.rfind("cannot write the events file")) << "once";
+     }},
+    {"LogIsALinkToDevFull",
+     [](ProgramRun& r) {
+         link("/dev/full", r.data() / "dominoes.log");
+         fs::create_directories(r.data() / "dominoes.previous.log" / "full");
+     },
+     "--autoplay 1", "[error] log: cannot write ", 1,
+     [](const ProgramRun& r) {
+         playedOnLevel1(r);
+         EXPECT_EQ(r.out.find("log: cannot write"), r.out.rfind("log: cannot write")) << "once";
+     }},
+    {"DataDirEmpty", [](ProgramRun&) {}, "--data-dir=", "--data-dir needs a folder, not ''", 2},
+    // ---- a full disk: every file of the run is held to 64 KiB (SIGXFSZ ignored: writes fail with EFBIG)
+    {"DiskFullWhilePlaying", [](ProgramRun&) {}, "--autoplay 8", "writes could not be stored in ", 1,
+     [](const ProgramRun& r) {
+         EXPECT_TRUE(r.printed("; progress was not stored (")) << "the autoplayer's last line says so";
+         EXPECT_EQ(r.out.find("Preferences: cannot"), r.out.rfind("Preferences: cannot")) << "one line, not one a frame";
+         // What did reach the disk is a sound store: it opens without an error line.
+         platform::Log log;
+         auto lines = std::make_shared<platform::CaptureLogSink>();
+         log.addSink(lines);
+         auto prefs = platform::openSqlitePreferences((r.data() / "prefs.sqlite").string(), log);
+         EXPECT_TRUE(lines->texts().empty()) << lines->texts().front();
+         EXPECT_EQ(prefs->getInt("appruncount", -1), 1);
+         EXPECT_GE(prefs->getInt("level", 1), 1);
+     },
+     "ulimit -f 128; trap '' XFSZ; "},
+    // ---- files over the size limits say so
+    {"ShippedGlobalTooLarge", [](ProgramRun& r) { r.write("streaming/gbcfg.json", bigJsonText(kSeventeenMiB)); },
+     "--autoplay 1", "gbcfg.json is larger than 16 MiB (17825792 bytes), not read", 0, playedOnLevel1},
+    {"StringTableTooLarge",
+     [](ProgramRun& r) { r.write("resources/localizations/string.txt", std::string(kSeventeenMiB, 'x')); },
+     "--autoplay 1", "string.txt is larger than 16 MiB", 0,
+     [](const ProgramRun& r) {
+         playedOnLevel1(r);
+         EXPECT_EQ(r.out.find("is larger than 16 MiB"), r.out.rfind("is larger than 16 MiB")) << "once";
+     }},
+    {"CachedAdTooLarge", [](ProgramRun& r) { r.prefs()->setString("adconfig", bigJsonText(9u << 20)); }, "--autoplay 1",
+     "ad configuration not read: larger than 8 MiB (9437184 bytes)", 0, playedOnLevel1},
+    // ---- a script wait past what the run can go
+    {"ScriptWaitPastADay", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": 2147483647}\n"); },
+     "--script {assets}/play.jsonl", "line 1: \"wait\" of 2147483647 frames is longer than the run's limit", 2},
+    {"ScriptWaitPastTheFrames", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": 5}\n{\"wait\": 101}\n"); },
+     "--script {assets}/play.jsonl --frames 100", "line 2: \"wait\" of 101 frames is longer than the run's limit of 100 frames", 2},
     // ---- the simulated networks' settings
     {"AdNetworkSettingsWrongTypes",
      [](ProgramRun& r) {

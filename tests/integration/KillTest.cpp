@@ -83,6 +83,41 @@ std::string runAndKill(const std::string& dataDir, std::chrono::microseconds del
     return out;
 }
 
+// How long a fresh autoplay takes from its start to its first reported win
+// (0 when none came within a minute); the run is killed then.
+std::chrono::microseconds timeToFirstWin(const std::string& dataDir) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl(DOM_DOMINOES_EXE, DOM_DOMINOES_EXE, "--headless", "--autoplay", "53", "--data-dir", dataDir.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::chrono::microseconds took{0};
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.find(": won") != std::string::npos) {
+            took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            break;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(1)) break;
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+    return took;
+}
+
 TEST(KillTest, AKilledAutoplayLosesNoProgressAndLeavesASoundStore) {
     const char* rounds = std::getenv("DOM_KILL_ROUNDS");
     const int kills = rounds ? std::atoi(rounds) : 30;
@@ -91,8 +126,13 @@ TEST(KillTest, AKilledAutoplayLosesNoProgressAndLeavesASoundStore) {
     std::filesystem::remove_all(dir);
     const std::string store = (dir / "prefs.sqlite").string();
     std::mt19937 rng(std::random_device{}());
-    // From the start-up to a few level ends into the run.
-    std::uniform_int_distribution<int> delayUs(0, 400000);
+    // From the start-up to a few level ends into the run. How long that is
+    // depends on the build (a sanitizer's is several times slower) and on
+    // what else the machine does: one calibration run measures it here.
+    const auto firstWin = timeToFirstWin((dir / "calibration").string());
+    std::filesystem::remove_all(dir);
+    ASSERT_GT(firstWin.count(), 0) << "the calibration run reported no win";
+    std::uniform_int_distribution<long> delayUs(0, 4 * long(firstWin.count()));
 
     Stored before;
     int survived = 0, wonReported = 0;

@@ -191,7 +191,7 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
         "open",
         "click Privacy",
         "click Feedback",
-        R"(mailString [null,"feedback@dravix.example","意见反馈",null])",
+        R"x(mailString [null,"feedback@dravix.example","意见反馈","多米诺骨牌 1.0.0 (com.dravix.dominoes)"])x",
         "click Share",
         R"(shareString [null,"Dominoes","Knock them all down: 53 domino puzzles. https://dravix.example/dominoes"])",
         "click Close",
@@ -307,12 +307,13 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "dominoes.previous.log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "native_calls.previous.jsonl"));
 
-    // A log file that cannot be made is one warning; the run goes on. (Folders
-    // in the way: the current one cannot move over a full previous one.)
+    // A log file that cannot be made is one warning; the run goes on, and
+    // ends with status 1 as the log was not kept. (Folders in the way: the
+    // current one cannot move over a full previous one.)
     std::filesystem::create_directories(dir / "blocked" / "dominoes.log");
     std::filesystem::create_directories(dir / "blocked" / "dominoes.previous.log" / "full");
     const ProgramRun blocked = dominoes("--headless --frames 1 --data-dir '" + (dir / "blocked").string() + "'", true);
-    EXPECT_EQ(blocked.status, 0);
+    EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.out.find("[warning] log: cannot write "), std::string::npos) << blocked.out;
 }
 

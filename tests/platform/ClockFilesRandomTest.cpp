@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -40,6 +42,30 @@ TEST(Clock, LocalNowIsTheLocalWallClock) {
     EXPECT_NEAR(static_cast<double>(local - utcTicks) / kTicksPerSecond, 8 * 3600.0, 2.0);
     ::unsetenv("TZ");
     ::tzset();
+}
+
+// The fraction of a second is the wall clock's own: read while the wall
+// clock's fraction is well inside 0.3 .. 0.9 s, so a fraction off by a
+// factor (or missing) cannot land in the bracket by chance.
+TEST(Clock, LocalNowKeepsTheFractionOfTheSecond) {
+    using namespace std::chrono;
+    auto fraction = [](system_clock::time_point t) {
+        return duration_cast<nanoseconds>(t.time_since_epoch()).count() % 1'000'000'000 / 100;
+    };
+    for (int tries = 0; tries < 100; ++tries) {
+        const auto before = system_clock::now();
+        if (fraction(before) < 3'000'000 || fraction(before) > 9'000'000) {
+            std::this_thread::sleep_for(milliseconds(20));
+            continue;
+        }
+        const int64_t ticks = SystemClock().localNowTicks();
+        const auto after = system_clock::now();
+        if (fraction(after) < fraction(before)) continue;  // the second turned over
+        EXPECT_GE(ticks % kTicksPerSecond, fraction(before));
+        EXPECT_LE(ticks % kTicksPerSecond, fraction(after));
+        return;
+    }
+    FAIL() << "the wall clock never stayed inside one second";
 }
 
 TEST(Clock, ManualClockMovesOnlyWhenTold) {

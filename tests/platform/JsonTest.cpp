@@ -103,9 +103,11 @@ TEST(Json, NestingPastTheLimitIsRefusedLikeTextThatIsNotJson) {
     EXPECT_TRUE(parseJsonAs<nlohmann::json>(nested(kMaxJsonDepth)).value);
 }
 
-TEST(Json, TextPastTheSizeLimitIsRefused) {
-    const std::string big = "\"" + std::string(kMaxJsonBytes, 'x') + "\"";
-    const JsonParseResult result = parseJson(big);
+TEST(Json, TextPastTheSizeLimitIsRefusedAndOneAtItIsRead) {
+    const std::string atLimit = "\"" + std::string(kMaxJsonBytes - 2, 'x') + "\"";
+    ASSERT_EQ(atLimit.size(), kMaxJsonBytes);
+    EXPECT_TRUE(parseJson(atLimit).value) << parseJson(atLimit).error;
+    const JsonParseResult result = parseJson(atLimit + " ");
     EXPECT_FALSE(result.value);
     EXPECT_EQ(result.error.rfind("larger than ", 0), 0u) << result.error;
 }

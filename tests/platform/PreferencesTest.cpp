@@ -192,6 +192,15 @@ TEST(SqlitePreferences, EveryAcknowledgedWriteSurvivesSigkill) {
     for (const auto& name : filesIn(folder.path())) EXPECT_EQ(name.find(".corrupt"), std::string::npos) << name;
 }
 
+// Folds the WAL into the file and removes it, as a plain SQLite connection
+// does when it closes.
+void foldWal(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 struct DamageCase {
     const char* name;
     // Leaves a damaged preferences file at `path`.
@@ -248,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                            for (int i = 0; i < 24; ++i)
                                prefs->setString("key" + std::to_string(i), std::string(1000, 'x'));
                        }
+                       foldWal(path);
                        // Page 2 onwards: the table's pages, header intact.
                        writeBytes(path, std::string(4096, '\x5a'), 4096);
                    }}),
@@ -421,6 +431,41 @@ TEST_F(SyncedStore, ABatchIsOneCommitAtItsEnd) {
     EXPECT_TRUE(ctx.capture->lines().empty());
 }
 
+// A full disk: what the one line says was lost is what the file misses, and
+// what it says was kept is in the file. Later failures only count.
+TEST_F(SyncedStore, AFullDiskSaysWhatWasLostAndWhatWasKept) {
+    prefs->setInt("level", 1);
+    const std::string huge(3 << 20, 'x');  // past the page cache: written to the WAL before the commit
+    {
+        PreferencesBatch frame(*prefs);
+        prefs->setInt("level", 2);
+        vfs.fullDisk = true;
+        prefs->setString("big", huge);  // fails: the frame's transaction is rolled back
+        vfs.fullDisk = false;
+        prefs->setInt("after", 3);      // a transaction of its own, committed at the frame's end
+    }
+    ASSERT_EQ(errorLines(*ctx.capture), 1u);
+    const std::string line = ctx.capture->texts().front();
+    EXPECT_NE(line.find("cannot write \"big\" in " + path), std::string::npos) << line;
+    EXPECT_NE(line.find("this write and the 1 before it in this frame are lost"), std::string::npos) << line;
+    EXPECT_EQ(prefs->unstoredWrites(), 2);
+    EXPECT_EQ(committedInt(path, "level"), 1) << "lost, as the line says";
+    EXPECT_EQ(committedInt(path, "after"), 3) << "kept";
+
+    {
+        PreferencesBatch frame(*prefs);
+        prefs->setInt("level", 4);
+        prefs->setInt("after", 5);
+        vfs.fullDisk = true;
+    }  // the commit fails
+    vfs.fullDisk = false;
+    EXPECT_EQ(errorLines(*ctx.capture), 1u) << "one line for the run";
+    EXPECT_EQ(prefs->unstoredWrites(), 4);
+    EXPECT_EQ(committedInt(path, "after"), 3);
+    prefs->setInt("level", 6);
+    EXPECT_EQ(committedInt(path, "level"), 6) << "the store works again once there is room";
+}
+
 // ------------------------------------------------------------ a data folder that cannot be written
 
 // Runs `body` in a child process that cannot override file permissions (as
@@ -454,6 +499,7 @@ struct ReadOnlyCase {
     const char* name;
     mode_t folderMode;
     mode_t fileMode;
+    bool folded = false;  // the WAL folded back and removed (by another program), so it cannot be made again
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
@@ -471,9 +517,15 @@ TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
         prefs->setInt("level", 7);
         prefs->setString("gbconfig", "{\"a\": 1}");
     }
-    ASSERT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.db"}) << "closing folds the WAL back";
+    // The store's WAL stays when it closes: the values live there, not yet
+    // in the file, and a write-protected store is all three files.
+    ASSERT_EQ(filesIn(folder.path()), (std::vector<std::string>{"prefs.db", "prefs.db-shm", "prefs.db-wal"}));
+    if (GetParam().folded) {
+        foldWal(path);
+        ASSERT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.db"});
+    }
     const std::string bytes = readBytes(path);
-    ::chmod(path.c_str(), GetParam().fileMode);
+    for (const char* side : {"", "-wal", "-shm"}) ::chmod((path + side).c_str(), GetParam().fileMode);
     ::chmod(folder.path().c_str(), GetParam().folderMode);
 
     const std::string failures = inUnprivilegedChild([&]() -> std::string {
@@ -490,7 +542,7 @@ TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
         return out;
     });
     ::chmod(folder.path().c_str(), 0700);
-    ::chmod(path.c_str(), 0600);
+    for (const char* side : {"", "-wal", "-shm"}) ::chmod((path + side).c_str(), 0600);
     EXPECT_EQ(failures, "");
     EXPECT_EQ(readBytes(path), bytes);
     // A read-only connection may leave an empty WAL and its index beside the
@@ -500,7 +552,7 @@ TEST_P(ReadOnlyStore, ReadsTheStoredValuesAndSaysSoOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Preferences, ReadOnlyStore,
-                         ::testing::Values(ReadOnlyCase{"ReadOnlyFolderWritableFile", 0555, 0666},
+                         ::testing::Values(ReadOnlyCase{"ReadOnlyFolderWritableFile", 0555, 0666, true},
                                            ReadOnlyCase{"ReadOnlyFile", 0777, 0444},
                                            ReadOnlyCase{"ReadOnlyFolderAndFile", 0555, 0444}),
                          [](const auto& info) { return std::string(info.param.name); });

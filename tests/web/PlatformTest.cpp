@@ -122,7 +122,9 @@ struct HttpTest : LoggedTest {
     std::string closed = taken(test_query("closed"));  // nothing listens there
     std::unique_ptr<platform::HttpClient> http = platform::makeFetchHttpClient();
 
-    const platform::HttpResult& wait(const std::shared_ptr<platform::HttpRequest>& request) {
+    // A copy: the request (and the result it holds) may be gone once the
+    // caller's temporary shared_ptr is.
+    platform::HttpResult wait(const std::shared_ptr<platform::HttpRequest>& request) {
         for (int i = 0; i < 2000 && !request->isDone(); ++i) {
             http->poll();
             if (!request->isDone()) emscripten_sleep(5);
@@ -167,7 +169,7 @@ TEST_F(HttpTest, OutcomesCapsAndTimeouts) {
     for (const HttpCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string url = c.path ? base + c.path : closed;
-        const platform::HttpResult& r = wait(http->get(url, c.options));
+        const platform::HttpResult r = wait(http->get(url, c.options));
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
@@ -177,7 +179,7 @@ TEST_F(HttpTest, OutcomesCapsAndTimeouts) {
 }
 
 TEST_F(HttpTest, OnlyHttpAndHttpsGoOut) {
-    const platform::HttpResult& r = wait(http->get("file:///etc/passwd"));
+    const platform::HttpResult r = wait(http->get("file:///etc/passwd"));
     EXPECT_EQ(r.outcome, platform::HttpOutcome::NetworkError);
     EXPECT_EQ(r.error, "Protocol \"file\" not supported");
 }
@@ -185,7 +187,7 @@ TEST_F(HttpTest, OnlyHttpAndHttpsGoOut) {
 TEST_F(HttpTest, PostsTheFormUrlEncodedInItsOrder) {
     const platform::Form form = {{"did", "a b&c=d/é"}, {"os", "Android"}, {"empty", ""}};
     EXPECT_EQ(platform::encodeForm(form), "did=a%20b%26c%3Dd%2F%C3%A9&os=Android&empty=");
-    const platform::HttpResult& r = wait(http->postForm(base + "/echo", form));
+    const platform::HttpResult r = wait(http->postForm(base + "/echo", form));
     ASSERT_EQ(r.outcome, platform::HttpOutcome::Success) << r.error;
     EXPECT_EQ(r.body, "application/x-www-form-urlencoded\n" + platform::encodeForm(form));
 }
@@ -202,7 +204,7 @@ TEST_F(HttpTest, ADownloadReplacesTheFileOnlyWithAWholeBody) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 
-    const platform::HttpResult& r = wait(http->download(base + "/ok", path));
+    const platform::HttpResult r = wait(http->download(base + "/ok", path));
     EXPECT_EQ(r.outcome, platform::HttpOutcome::Success);
     EXPECT_TRUE(r.body.empty());
     std::ifstream fresh(path);

@@ -177,7 +177,7 @@ class WebGameTest(unittest.TestCase):
     def fresh(self, query=""):
         """The page as on a first visit (no stored progress)."""
         b = self.browser
-        b.driver.get(self.url + "page.js")  # same origin, without starting the game
+        b.driver.get(self.url + "favicon.ico")  # same origin, without starting the game
         b.js("window.localStorage.clear()")
         b.load(self.url + query)
         return b
@@ -266,7 +266,7 @@ class WebGameTest(unittest.TestCase):
 
     def test_a_bad_stored_level_reads_as_absent(self):
         b = self.browser
-        b.driver.get(self.url + "page.js")
+        b.driver.get(self.url + "favicon.ico")
         b.js("window.localStorage.clear(); window.localStorage.setItem('dominoes:level', 'i:7x')")
         b.load(self.url)
         self.assertIn("level1_enter", b.wait_for(lambda: b.events() or None, "the first events"))

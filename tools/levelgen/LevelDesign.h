@@ -86,6 +86,7 @@ struct LevelDesign {
     std::vector<Mover> movers;
     std::vector<Tint> tints;
     std::vector<Block> shadows;    // tag "Shadow", trigger, ShadowLifeTime
+    std::string mend;              // the mend laid over the seeded layout, "" for none (Shipped.h)
 };
 
 // Field and pieces (metres).

@@ -6,6 +6,7 @@
 
 #include "engine/Scene.h"
 #include "game/DominoSetup.h"
+#include "tools/levelgen/Window.h"
 
 namespace levelgen {
 
@@ -306,11 +307,16 @@ Json levelScene(const LevelDesign& d) {
     return scene;
 }
 
+// Turns are on the window's grid (Window.h): written as the decimal of their
+// grid step, read back as the very float that was played.
+static double gridValue(float turn) { return static_cast<double>(std::lround(turn * WindowRule::kPerDegree)) / WindowRule::kPerDegree; }
+
 void addSolution(Json& scene, const Solution& s) {
-    scene["solution"] = {{"turnDegrees", round4(s.turnDegrees)},
+    scene["solution"] = {{"turnDegrees", gridValue(s.turnDegrees)},
                          {"margin", round4(s.margin)},
-                         {"range", Json::array({round4(s.rangeFrom), round4(s.rangeTo)})},
-                         {"missTurnDegrees", round4(s.missTurnDegrees)},
+                         {"range", Json::array({gridValue(s.rangeFrom), gridValue(s.rangeTo)})},
+                         {"windowStep", 1.0 / WindowRule::kPerDegree},
+                         {"missTurnDegrees", gridValue(s.missTurnDegrees)},
                          {"winSeconds", std::round(s.winSeconds * 100) / 100}};
 }
 
@@ -329,8 +335,12 @@ Json manifestEntry(const LevelDesign& d, const Solution& s) {
             {"shadows", d.shadows.size()},
             {"mouseFollow", d.plan.mouseFollow},
             {"balltime", d.balltime},
-            {"turnDegrees", round4(s.turnDegrees)},
+            {"turnDegrees", gridValue(s.turnDegrees)},
             {"margin", round4(s.margin)},
+            {"range", Json::array({gridValue(s.rangeFrom), gridValue(s.rangeTo)})},
+            {"windowWidth", static_cast<double>(std::lround((s.rangeTo - s.rangeFrom) * WindowRule::kPerDegree)) /
+                                WindowRule::kPerDegree},
+            {"mend", d.mend},
             {"initialFacingWins", s.facingWins}};
 }
 

@@ -9,6 +9,12 @@ namespace levelgen {
 
 using Json = nlohmann::ordered_json;
 
+struct TryResult {
+    bool won = false;
+    bool lostByBallTimer = false;
+    double seconds = 0;
+};
+
 struct Solution {
     float turnDegrees = 0;
     float margin = 0;

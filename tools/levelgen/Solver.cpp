@@ -1,6 +1,8 @@
 #include "tools/levelgen/Solver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -18,7 +20,19 @@ float normTurn(float t) {
     return t;
 }
 
-void writeScenes(const Json& scene, int level, const std::string& workDir) {
+TryResult steadyTry(const std::string& workDir, int level, float turn) {
+    TryResult result;
+    if (auto attempt = playTurn(workDir, level, turn, FrameTimes{})) {
+        result.won = attempt->outcome == AttemptResult::Outcome::Won;
+        result.lostByBallTimer = attempt->lostByBallTimer;
+        result.seconds = attempt->seconds;
+    }
+    return result;
+}
+
+}  // namespace
+
+void writeCandidate(const Json& scene, int level, const std::string& workDir) {
     const std::string dir = workDir + "/scenes";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/candidate.json") << scene.dump();
@@ -28,79 +42,89 @@ void writeScenes(const Json& scene, int level, const std::string& workDir) {
     std::ofstream(dir + "/build.json") << build.dump();
 }
 
-TryResult playLoaded(const std::string& workDir, int level, float turn) {
-    RunnerSettings settings;
-    settings.assetsDir = workDir;
-    settings.dataDir = workDir + "/data";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
-    Runner runner(settings);
-    std::string error;
-    TryResult result;
-    if (!runner.start(error, level)) return result;
-    const AttemptResult attempt = playAttempt(runner, turn);
-    result.won = attempt.outcome == AttemptResult::Outcome::Won;
-    result.lostByBallTimer = attempt.lostByBallTimer;
-    result.seconds = attempt.seconds;
-    return result;
-}
-
-}  // namespace
-
 TryResult playOnce(const Json& scene, int level, float turnDegrees, const std::string& workDir) {
-    writeScenes(scene, level, workDir);
-    return playLoaded(workDir, level, turnDegrees);
+    writeCandidate(scene, level, workDir);
+    return steadyTry(workDir, level, turnDegrees);
 }
 
-std::optional<Solution> solve(const LevelDesign& design, const Json& scene, const SolverSettings& s, std::string& why) {
-    writeScenes(scene, design.level, s.workDir);
-    auto play = [&](float turn) { return playLoaded(s.workDir, design.level, turn); };
+std::optional<Solution> solve(const LevelDesign& design, const Json& scene, const SolverSettings& s, std::string& why,
+                              std::vector<TurnCheck>* checksOut) {
+    const int level = design.level;
+    writeCandidate(scene, level, s.workDir);
 
     Solution solution;
     solution.margin = s.margin;
-    solution.facingWins = play(0).won;
+    solution.facingWins = steadyTry(s.workDir, level, 0).won;
     if (solution.facingWins && s.requireFacingLoses) {
         why = "the initial facing wins";
         return std::nullopt;
     }
 
-    // Scan around the designed aim; keep the longest run of wins.
-    const float centre = normTurn(design.aimYaw - design.ballYaw);
-    const int steps = static_cast<int>(std::round(s.scanHalfWidth / s.scanStep));
+    // A coarse scan around the designed aim (steady frame times) finds the
+    // runs of wins; each run wide enough is then played turn by turn on the
+    // grid, in both timings, a coarse step beyond its ends.
+    const int centre = gridIndex(normTurn(design.aimYaw - design.ballYaw));
+    const int reach = static_cast<int>(std::lround(s.scanHalfWidth * WindowRule::kPerDegree)) / s.coarseEvery;
+    std::vector<int> coarse;
     std::vector<bool> wins;
-    for (int i = -steps; i <= steps; ++i) wins.push_back(play(centre + static_cast<float>(i) * s.scanStep).won);
-    int bestFrom = -1, bestLen = 0;
-    for (int i = 0; i < static_cast<int>(wins.size());) {
-        if (!wins[static_cast<size_t>(i)]) {
+    for (int i = -reach; i <= reach; ++i) {
+        coarse.push_back(centre + i * s.coarseEvery);
+        wins.push_back(steadyTry(s.workDir, level, gridTurn(coarse.back())).won);
+    }
+    struct Candidate {
+        int from, to;  // grid indexes of its first and last coarse win
+    };
+    std::vector<Candidate> candidates;
+    for (size_t i = 0; i < wins.size();) {
+        if (!wins[i]) {
             ++i;
             continue;
         }
-        int j = i;
-        while (j < static_cast<int>(wins.size()) && wins[static_cast<size_t>(j)]) ++j;
-        if (j - i > bestLen) bestLen = j - i, bestFrom = i;
-        i = j;
+        size_t j = i;
+        while (j + 1 < wins.size() && wins[j + 1]) ++j;
+        candidates.push_back({coarse[i], coarse[j]});
+        i = j + 1;
     }
-    const float width = static_cast<float>(bestLen - 1) * s.scanStep;
-    if (bestLen == 0 || width < 2 * s.margin + s.scanStep) {
-        why = bestLen == 0 ? "no winning aim" : "the winning range is too narrow";
+    if (candidates.empty()) {
+        why = "no winning aim";
         return std::nullopt;
     }
-    solution.rangeFrom = centre + static_cast<float>(bestFrom - steps) * s.scanStep;
-    solution.rangeTo = solution.rangeFrom + width;
-    // Rounded so the stored value is the value that was played.
-    solution.turnDegrees = std::round((solution.rangeFrom + solution.rangeTo) / 2 * 1000) / 1000;
-
-    const TryResult mid = play(solution.turnDegrees);
-    if (!mid.won || !play(solution.turnDegrees - s.margin).won || !play(solution.turnDegrees + s.margin).won) {
-        why = "the solution or a nudge of it loses";
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.to - a.from > b.to - b.from; });
+    const int minSteps = static_cast<int>(std::lround(WindowRule::minWidth(level) * WindowRule::kPerDegree));
+    std::optional<Run> best;
+    std::vector<TurnCheck> bestChecks;
+    for (const Candidate& c : candidates) {
+        // The widest window this run can hold: up to a coarse step less one beyond each end.
+        const int most = c.to - c.from + 2 * (s.coarseEvery - 1);
+        if (most < minSteps || (best && most <= best->to - best->from)) break;
+        std::vector<TurnCheck> checks;
+        for (int k = c.from - (s.coarseEvery - 1); k <= c.to + (s.coarseEvery - 1); ++k)
+            checks.push_back(checkTurn(s.workDir, level, k));
+        const auto run = widestRun(checks);
+        if (checksOut) checksOut->insert(checksOut->end(), checks.begin(), checks.end());
+        if (run && (!best || run->to - run->from > best->to - best->from)) {
+            best = run;
+            bestChecks = std::move(checks);
+        }
+    }
+    if (!best || best->to - best->from < minSteps) {
+        char text[128];
+        std::snprintf(text, sizeof text, "the widest winning window is %.2f degrees, narrower than %.1f",
+                      best ? best->width() : 0.0f, WindowRule::minWidth(level));
+        why = text;
         return std::nullopt;
     }
-    solution.winSeconds = mid.seconds;
+    solution.turnDegrees = gridTurn(best->middle());
+    solution.rangeFrom = gridTurn(best->from);
+    solution.rangeTo = gridTurn(best->to);
+    for (const TurnCheck& c : bestChecks)
+        if (c.k == best->middle()) solution.winSeconds = c.steady.seconds;
 
     // An aim that loses by the ball timer: far off the path, into a wall.
     for (float offset : {60.0f, -60.0f, 90.0f, -90.0f, 120.0f, -120.0f, 150.0f}) {
-        const float miss = std::round(normTurn(solution.turnDegrees + offset) * 1000) / 1000;
-        const TryResult r = play(miss);
+        const float miss = gridTurn(gridIndex(normTurn(solution.turnDegrees + offset)));
+        const TryResult r = steadyTry(s.workDir, level, miss);
         if (!r.won && r.lostByBallTimer) {
             solution.missTurnDegrees = miss;
             return solution;

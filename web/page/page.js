@@ -1,5 +1,6 @@
 // The page around the game (game.js / game.wasm / game.data), which it
-// loads itself once it knows the browser can show it (WebGL 2).
+// loads itself once it knows the browser can play it (WebAssembly tail calls
+// and WebGL 2) and which build it runs (the service worker, sw.js).
 //
 // window.dominoesNative is the seam of the native bridge: the game calls
 // callStatic(className, method, args) for every call that an Android build
@@ -21,11 +22,60 @@ if (!window.dominoesNative) {
 }
 
 (function () {
+  // The page's own texts, in the game's two languages.
+  const TEXTS = {
+    en: {
+      loading: "Loading…",
+      turn: "Turn your phone upright to play",
+      browsers: "The game plays in Safari 18.2 or later, Chrome 112 or later and Firefox 121 or later.",
+      noWebGL: "This game needs WebGL 2, which this browser does not offer (or has turned off: " +
+               "turning on hardware acceleration may help).",
+      noTailCalls: "This game needs WebAssembly tail calls, which this browser does not support.",
+      failed: "The game could not be loaded. Check the connection and reload the page.",
+      stopped: "The game stopped: ",
+      contextLost: "The graphics context was lost. Reload the page to play on.",
+      thanks: "Thanks for playing.",
+      noStorage: "This browser cannot save your progress: play on, but what you reach now is not kept " +
+                 "once the page is closed.",
+    },
+    zh: {
+      loading: "加载中…",
+      turn: "请把手机竖过来玩",
+      browsers: "可以玩这个游戏的浏览器：Safari 18.2 及以上、Chrome 112 及以上、Firefox 121 及以上。",
+      noWebGL: "这个游戏需要 WebGL 2，此浏览器没有提供（或已关闭；打开硬件加速也许有用）。",
+      noTailCalls: "这个游戏需要 WebAssembly 尾调用，此浏览器不支持。",
+      failed: "游戏无法加载。请检查网络连接，然后重新加载页面。",
+      stopped: "游戏已停止：",
+      contextLost: "图形上下文丢失。请重新加载页面继续玩。",
+      thanks: "感谢游玩。",
+      noStorage: "此浏览器无法保存进度：可以继续玩，但关闭页面后，现在的进度不会保留。",
+    },
+  };
+  // Chosen as the game chooses its language: ?lang=, else the player's
+  // choice in the game's settings (stored as "dominoes:language"), else the
+  // browser's first language.
+  function pageLanguage() {
+    const asked = new URLSearchParams(window.location.search).get("lang");
+    let chosen = null;
+    try { chosen = window.localStorage.getItem("dominoes:language"); } catch (e) {}
+    chosen = chosen === "s:zh" || chosen === "s:en" ? chosen.slice(2) : null;
+    const locale = (asked || chosen || (navigator.languages && navigator.languages[0]) || navigator.language || "").trim();
+    return /^(zh|chinese)/i.test(locale) ? "zh" : "en";
+  }
+  const language = pageLanguage();
+  const T = TEXTS[language];
+  document.documentElement.lang = language === "zh" ? "zh-Hans" : "en";
+
+  const build = window.dominoesBuild || { id: "", files: {} };
   const loading = document.getElementById("loading");
   const status = document.getElementById("status");
   const fill = document.getElementById("fill");
   const message = document.getElementById("message");
+  const notice = document.getElementById("notice");
+  const turn = document.getElementById("turn");
   const canvas = document.getElementById("canvas");
+  status.textContent = T.loading;
+  turn.textContent = T.turn;
 
   function showMessage(text) {
     loading.style.display = "none";
@@ -33,12 +83,23 @@ if (!window.dominoesNative) {
     message.style.display = "flex";
   }
 
-  // WebGL 2 is checked before anything is downloaded.
-  const probe = document.createElement("canvas");
-  if (!probe.getContext("webgl2")) {
-    showMessage("This game needs WebGL 2, which this browser does not offer (or has turned off). " +
-                "Try a current Chrome, Firefox or Safari, or turn on hardware acceleration.");
-    window.dominoesPage = { failed: "webgl2" };
+  // Double-tap and pinch zoom the page's texts, never the game: the canvas
+  // takes touches itself (touch-action: none), Safari's gestures are
+  // cancelled, a second finger and a double tap on the page do nothing.
+  for (const type of ["gesturestart", "gesturechange", "gestureend"])
+    document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+  document.addEventListener("touchmove", (e) => { if (e.touches.length > 1) e.preventDefault(); }, { passive: false });
+  document.addEventListener("dblclick", (e) => e.preventDefault(), { passive: false });
+
+  // What the game needs, checked before anything is downloaded.
+  // The smallest module with a tail call (return_call 0).
+  const TAIL_CALL = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 4, 1, 96, 0, 0, 3, 2, 1, 0, 10, 6, 1, 4, 0, 18, 0, 11]);
+  let tailCalls = false;
+  try { tailCalls = typeof WebAssembly === "object" && WebAssembly.validate(TAIL_CALL); } catch (e) {}
+  const webgl2 = !!document.createElement("canvas").getContext("webgl2");
+  if (!tailCalls || !webgl2) {
+    showMessage((webgl2 ? T.noTailCalls : T.noWebGL) + " " + T.browsers);
+    window.dominoesPage = { failed: webgl2 ? "tail-calls" : "webgl2", language };
     return;
   }
 
@@ -53,10 +114,17 @@ if (!window.dominoesNative) {
     if (window.Module && Module._dominoes_back) Module._dominoes_back();
   });
 
-  // Sound: Web Audio, started by the first touch, click or key.
-  const sound = { context: null, buffers: {}, loading: {} };
+  // Sound: Web Audio, started by the first touch, click or key; suspended
+  // while the page is hidden and resumed when it shows again, from
+  // "suspended" or from iOS's "interrupted" (a call, another app's sound).
+  const sound = { context: null, buffers: {}, loading: {}, playing: new Set() };
+  function resumeAudio() {
+    const context = sound.context;
+    if (context && (context.state === "suspended" || context.state === "interrupted") && !document.hidden)
+      context.resume().catch((e) => console.warn("sound: cannot resume: " + e));
+  }
   function unlockAudio() {
-    if (sound.context) { if (sound.context.state === "suspended") sound.context.resume(); return; }
+    if (sound.context) { resumeAudio(); return; }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     sound.context = new Context();
@@ -65,6 +133,27 @@ if (!window.dominoesNative) {
   }
   for (const type of ["touchend", "mousedown", "keydown"])
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+
+  // The world stops while the page is hidden or asks to be turned upright,
+  // and goes on where it was: the game asks paused() before each step, and
+  // the first frame after a pause counts no time.
+  const upright = window.matchMedia("(orientation: landscape) and (max-height: 500px) and (pointer: coarse)");
+  let resumed = false;
+  function showTurn() {
+    document.body.classList.toggle("turn", upright.matches);
+    resumed = true;
+  }
+  upright.addEventListener("change", showTurn);
+  showTurn();
+  document.addEventListener("visibilitychange", () => {
+    resumed = true;
+    if (document.hidden) {
+      if (sound.context && sound.context.state === "running")
+        sound.context.suspend().catch((e) => console.warn("sound: cannot suspend: " + e));
+    } else {
+      resumeAudio();
+    }
+  });
 
   function clip(name) {
     if (sound.buffers[name] || sound.loading[name] || !sound.context) return sound.buffers[name];
@@ -83,22 +172,40 @@ if (!window.dominoesNative) {
 
   window.dominoesPage = {
     firstFrameAt: 0,
+    language,
+    build: build.id,
     soundsPlayed: [],  // the clips started, in order
+    notices: 0,  // the storage notices shown
     audioState() { return sound.context ? sound.context.state : "none"; },
     ready() {
       this.firstFrameAt = performance.now();
       loading.style.display = "none";
     },
+    // Whether the world waits (hidden, or held sideways); the frame after a pause counts no time.
+    paused() {
+      const waiting = document.hidden || upright.matches;
+      if (waiting) return true;
+      if (resumed) { resumed = false; return true; }
+      return false;
+    },
     noWebGL() {
-      showMessage("This game needs WebGL 2, which this browser does not offer.");
+      showMessage(T.noWebGL + " " + T.browsers);
+    },
+    // The browser keeps nothing this visit stores: said once, and the game plays on.
+    storageRefused() {
+      if (this.notices) return;
+      this.notices += 1;
+      notice.textContent = T.noStorage;
+      notice.style.display = "block";
+      setTimeout(() => { notice.style.display = "none"; }, 8000);
     },
     quit() {
       leaving = true;
-      showMessage("Thanks for playing.");
+      showMessage(T.thanks);
       history.go(-2);
     },
     playSound(name, volume) {
-      if (!sound.context) return;
+      if (!sound.context || sound.context.state !== "running") return;
       const buffer = clip(name);
       if (!buffer) return;  // still decoding: this one is dropped
       const source = sound.context.createBufferSource();
@@ -106,12 +213,30 @@ if (!window.dominoesNative) {
       const gain = sound.context.createGain();
       gain.gain.value = Math.max(0, Math.min(1, volume));
       source.connect(gain).connect(sound.context.destination);
+      sound.playing.add(source);
+      source.onended = () => sound.playing.delete(source);
       source.start();
       this.soundsPlayed.push(name);
     },
-    // The buttons on screen and the ads' close buttons, in CSS pixels.
+    // The game's sound switched off: every clip still playing stops now.
+    stopSounds() {
+      for (const source of sound.playing) {
+        try { source.stop(); } catch (e) { /* already ended */ }
+      }
+      sound.playing.clear();
+      this.soundsStopped += 1;
+    },
+    soundsStopped: 0,  // how often the game stopped the clips playing
+    // The buttons on screen and the ads' close buttons, in the page's CSS
+    // pixels (the canvas sits inside the safe area), and the canvas's size.
     describe() {
-      return JSON.parse(Module.UTF8ToString(Module._dominoes_describe()));
+      const shown = JSON.parse(Module.UTF8ToString(Module._dominoes_describe()));
+      const at = canvas.getBoundingClientRect();
+      for (const box of [...(shown.buttons || []), ...(shown.adCloseButtons || [])]) {
+        box.x += at.left;
+        box.y += at.top;
+      }
+      return shown;
     },
   };
 
@@ -119,23 +244,55 @@ if (!window.dominoesNative) {
     canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    // This build's files under their hashed names (web/make_site.py).
+    locateFile: (path, prefix) => (prefix || "") + (build.files[path] || path),
     setStatus(text) {
       // "Downloading data... (received/total)"
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
       if (m) fill.style.width = Math.round(100 * Number(m[1]) / Number(m[2])) + "%";
-      if (text) status.textContent = text.replace(/\s*\(.*\)$/, "").replace("Downloading data...", "Loading…");
+      status.textContent = T.loading;
     },
-    onAbort(what) { showMessage("The game stopped: " + what); },
+    onAbort(what) { showMessage(T.stopped + what); },
   };
   canvas.addEventListener("webglcontextlost", (e) => {
     e.preventDefault();
-    showMessage("The graphics context was lost. Reload the page to play on.");
+    showMessage(T.contextLost);
   });
 
-  // The game itself, only now that the page can show it.
-  const script = document.createElement("script");
-  script.src = "game.js";
-  script.async = true;
-  script.onerror = () => showMessage("The game could not be loaded. Check the connection and reload the page.");
-  document.body.appendChild(script);
+  // The offline copy: the service worker of this build. A newer build's
+  // worker that is installed and waiting takes over now, before anything of
+  // this build is loaded, and the page starts again as the newer build.
+  async function whichBuild() {
+    if (!("serviceWorker" in navigator) || !build.id) return "this";
+    try {
+      navigator.serviceWorker.addEventListener("message", (event) => {
+        if (event.data && event.data.dominoes === "not-kept") console.warn("dominoes: " + event.data.text);
+      });
+      navigator.serviceWorker.startMessages();
+      const registration = await navigator.serviceWorker.register("sw.js");
+      const waiting = registration.waiting;
+      if (waiting && navigator.serviceWorker.controller) {
+        const taken = new Promise((resolve) => {
+          navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
+          setTimeout(() => resolve(false), 3000);
+        });
+        waiting.postMessage("dominoes-take-over");
+        if (await taken) return "newer";
+        console.warn("dominoes: the newer build did not take over; playing this one");
+      }
+    } catch (e) {
+      console.warn("dominoes: no offline copy on this browser (" + ((e && e.message) || e) + "); playing from the network");
+    }
+    return "this";
+  }
+
+  whichBuild().then((which) => {
+    if (which === "newer") { location.reload(); return; }
+    // The game itself, only now that the page can show it.
+    const script = document.createElement("script");
+    script.src = Module.locateFile("game.js", "");
+    script.async = true;
+    script.onerror = () => showMessage(T.failed);
+    document.body.appendChild(script);
+  });
 })();

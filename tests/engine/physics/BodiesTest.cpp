@@ -116,19 +116,25 @@ TEST_F(Bodies, ContinuousCollisionStopsFastBall) {
     }
 }
 
-TEST_F(Bodies, ParentMovesChildCollider) {
-    GameObject& parent = object("Parent", {0, 0, 0});
-    GameObject& child = world.createObject("Child", &parent.transform());
-    child.transform().setLocalPosition({0, 0, 3});
-    box(child, {1, 1, 1});
-    ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}));
-    parent.transform().setEulerAngles({0, 90, 0});  // the child swings round to +x
-    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}));
-    auto hit = physics.raycast({0, 0, 0}, {1, 0, 0});
-    ASSERT_TRUE(hit);
-    EXPECT_NEAR(hit->distance, 2.5f, 1e-3f);
-    parent.setActive(false);
-    EXPECT_FALSE(physics.raycast({0, 0, 0}, {1, 0, 0})) << "inactive with its parent";
+// A collider follows every ancestor, not only its parent.
+TEST_F(Bodies, AncestorsMoveTheColliderBelowThem) {
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE("collider " + std::to_string(depth) + " level(s) below the moved object");
+        GameObject& root = object("Parent" + std::to_string(depth), {0, 0, 0});
+        GameObject* holder = &root;
+        for (int level = 0; level < depth; ++level)
+            holder = &world.createObject("Child", &holder->transform());
+        holder->transform().setLocalPosition({0, 0, 3});
+        box(*holder, {1, 1, 1});
+        ASSERT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}));
+        root.transform().setEulerAngles({0, 90, 0});  // the collider swings round to +x
+        EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}));
+        auto hit = physics.raycast({0, 0, 0}, {1, 0, 0});
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->distance, 2.5f, 1e-3f);
+        root.setActive(false);
+        EXPECT_FALSE(physics.raycast({0, 0, 0}, {1, 0, 0})) << "inactive with its ancestor";
+    }
 }
 
 // Dominoes of the same line in two fresh worlds end exactly alike: replays

@@ -46,7 +46,7 @@ TEST_F(Callbacks, RestingBodyStaysInsideTriggerWhileAsleep) {
     Rigidbody& rb = body(crate);
 
     simulate(4);
-    EXPECT_TRUE(rb.isSleeping());
+    EXPECT_EQ(rb.rest(), Rigidbody::Rest::Asleep);
     EXPECT_EQ(volumeEvents.count(Event::TriggerEnter), 1);
     EXPECT_EQ(volumeEvents.count(Event::TriggerExit), 0);
     ASSERT_EQ(physics.overlapping(*volume.getComponent<Collider>()).size(), 1u);
@@ -173,7 +173,7 @@ TEST_F(Callbacks, MovingTriggerPassesSleepingBody) {
     Rigidbody& rb = body(crate);
     Listener& crateEvents = listen(crate);
     simulate(3);
-    ASSERT_TRUE(rb.isSleeping());
+    ASSERT_EQ(rb.rest(), Rigidbody::Rest::Asleep);
     GameObject& sweep = object("Sweep", {-3, 0.5f, 0});
     box(sweep, {1, 1, 1}, true);
     for (int i = 0; i < 120; ++i) {

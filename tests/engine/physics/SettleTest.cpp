@@ -53,7 +53,7 @@ std::vector<Pose> hitStandingBox(bool canSettle, bool byBall, int& contacts, boo
     rb.canSleep = false;  // without settling it stays awake: never still in Bullet's sense
     Listener& events = standing.addComponent<Listener>();
     for (int i = 0; i < 90; ++i) world.frame(1.0f / 60);
-    wasSettled = rb.isSettled();
+    wasSettled = (rb.rest() == Rigidbody::Rest::Settled);
     GameObject& hitter = world.createObject("Hitter");
     if (byBall) {
         hitter.transform().setPosition({0, 0.4f, -2});
@@ -131,10 +131,10 @@ TEST_F(Settling, AScriptThatActsOnItBringsItBack) {
         GameObject& o = crate("Crate", rest + Vec3{0, 0.01f, 0});
         Rigidbody& rb = *o.getComponent<Rigidbody>();
         simulate(1);
-        ASSERT_TRUE(rb.isSettled());
+        ASSERT_EQ(rb.rest(), Rigidbody::Rest::Settled);
         c.act(o);
         world.frame(1.0f / 60);
-        EXPECT_FALSE(rb.isSettled());
+        EXPECT_NE(rb.rest(), Rigidbody::Rest::Settled);
         c.check(o);
     }
 }
@@ -151,11 +151,11 @@ TEST_F(Settling, TriggerEnterAndExitComeOnceForABodyThatSettlesInside) {
     Rigidbody& rb = *o.getComponent<Rigidbody>();
 
     simulate(1.5);
-    ASSERT_TRUE(rb.isSettled());
+    ASSERT_EQ(rb.rest(), Rigidbody::Rest::Settled);
     ASSERT_EQ(physics.overlapping(*volume.getComponent<Collider>()).size(), 1u);
     rb.wakeUp();  // back and settled again
     simulate(1.5);
-    ASSERT_TRUE(rb.isSettled());
+    ASSERT_EQ(rb.rest(), Rigidbody::Rest::Settled);
     EXPECT_EQ(crateEvents.count(Event::CollisionEnter, "Floor"), 1);
     EXPECT_EQ(volumeEvents.count(Event::TriggerEnter), 1);
     EXPECT_EQ(volumeEvents.count(Event::TriggerExit), 0);
@@ -179,7 +179,7 @@ TEST_F(Settling, AVolumePlacedAroundARestingBody) {
         Rigidbody& rb = *o.getComponent<Rigidbody>();
         rb.canSettle = settles;
         simulate(3);
-        ASSERT_TRUE(settles ? rb.isSettled() : rb.isSleeping());
+        ASSERT_EQ(rb.rest(), settles ? Rigidbody::Rest::Settled : Rigidbody::Rest::Asleep);
         GameObject& volume = object("Volume", {0, 0.5f, 0});
         box(volume, {2, 1, 2}, true);
         Listener& events = listen(volume);
@@ -199,7 +199,7 @@ TEST_F(Settling, ABodyWhoseSupportLeavesFalls) {
     box(shelf, {1, 0.2f, 1});
     GameObject& o = crate("Crate", {0, 1.36f, 0});
     simulate(1);
-    ASSERT_TRUE(o.getComponent<Rigidbody>()->isSettled());
+    ASSERT_EQ(o.getComponent<Rigidbody>()->rest(), Rigidbody::Rest::Settled);
     world.destroy(shelf);
     simulate(1);
     EXPECT_NEAR(o.transform().position().y, 0.25f, 0.01f);
@@ -219,11 +219,11 @@ TEST_F(Settling, NothingSettlesWhileAPartnerMoves) {
         ballBody.setVelocity({1, 0, 0});
         world.frame(1.0f / 60);
         ASSERT_LT(slabBody.velocity().length(), physics.settleSpeed) << "the slab itself rests";
-        ASSERT_FALSE(slabBody.isSettled()) << "frame " << frame;
+        ASSERT_NE(slabBody.rest(), Rigidbody::Rest::Settled) << "frame " << frame;
     }
     world.destroy(rolling);
     simulate(1);
-    EXPECT_TRUE(slabBody.isSettled());
+    EXPECT_EQ(slabBody.rest(), Rigidbody::Rest::Settled);
 }
 
 }  // namespace

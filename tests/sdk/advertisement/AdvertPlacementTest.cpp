@@ -145,8 +145,12 @@ TEST_F(AdvertPlacementTest, OneFullScreenAdAtATimeAndAWatchdogForTheCloseThatNev
         allReady();
         ASSERT_TRUE(p.show(nullptr, &listener));
         EXPECT_EQ(p.fullScreenOnScreen(), fakes[0]);
-        EXPECT_FALSE(p.show(nullptr));
+        RecordingListener second;
+        EXPECT_FALSE(p.show(nullptr, &second));
         EXPECT_EQ(countLines(refused), 1u);
+        EXPECT_TRUE(second.calls.empty()) << "heard from the queue, not inside show()";
+        deliver();
+        EXPECT_EQ(second.calls, std::vector<std::string>{"error 3 pos"});
         EXPECT_EQ(shown(), std::vector<std::string>{"show 0"}) << "no second ad over the first";
 
         if (c.end) {
@@ -168,6 +172,25 @@ TEST_F(AdvertPlacementTest, OneFullScreenAdAtATimeAndAWatchdogForTheCloseThatNev
         EXPECT_TRUE(p.show(nullptr));
         fakes[0]->baseOnFinish(std::string("closed"));
     }
+}
+
+// "adclosewatchdog" 0 is off: a full-screen ad stays until its own close.
+TEST_F(AdvertPlacementTest, AWatchdogOfZeroNeverClosesTheAd) {
+    AdvertManager::setSafetyTimes(0, AdvertManager::kDefaultRequestSilenceSeconds);
+    RecordingListener listener;
+    AdvertPlacement& p = make(AdvertPlacement::SHOWTYPE_PRIORITY, 2);
+    allReady();
+    ASSERT_TRUE(p.show(nullptr, &listener));
+    for (double seconds : {1.0 / 60, 1.0, 86400.0}) {
+        clock->advance(seconds);
+        deliver();
+    }
+    EXPECT_EQ(p.fullScreenOnScreen(), fakes[0]) << "still on screen a day later";
+    for (const std::string& call : listener.calls) EXPECT_NE(call.rfind("finished", 0), 0u) << call;
+    fakes[0]->baseOnFinish(std::string("closed"));
+    EXPECT_EQ(p.fullScreenOnScreen(), nullptr);
+    AdvertManager::setSafetyTimes(AdvertManager::kDefaultCloseWatchdogSeconds,
+                                  AdvertManager::kDefaultRequestSilenceSeconds);
 }
 
 TEST_F(AdvertPlacementTest, StartIndexTable) {

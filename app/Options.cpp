@@ -42,8 +42,8 @@ const std::vector<OptionHelp>& optionTable() {
          "(1 to 3600) for it to end instead of stopping at once"},
         {"--assets", "DIR", "assets folder (scenes/, streaming/, resources/, sounds/)"},
         {"--lang", "en|zh", "language of the texts instead of the locale's"},
-        {"--verbose", "", "every log line on the terminal (default: the game's own lines, warnings\n"
-                          "and errors; the whole log is always in DATA/dominoes.log)"},
+        {"--verbose", "", "every log line on the terminal (default: warnings and errors; the\n"
+                          "whole log is always in DATA/dominoes.log)"},
         {"--events-out", "FILE",
          "write every event (log lines, scenes, panels, clicks, sounds,\n"
          "outcomes, preferences, native calls, ads) as one JSON object per line"},

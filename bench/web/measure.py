@@ -31,12 +31,23 @@ import browser_test  # noqa: E402  the same Chromium set-up as the browser test
 FIRST_VISIT = ["index.html", "page.js", "game.js", "game.wasm", "game.data"]
 
 
+def site_file(site, name):
+    """A build file's name in the site: name.<content hash>.ext (web/make_site.py), or as it is."""
+    stem, ext = name.split(".", 1)
+    for found in sorted(os.listdir(site)):
+        parts = found.split(".")
+        if len(parts) == 3 and parts[0] == stem and parts[2] == ext and len(parts[1]) == 16:
+            return found
+    return name
+
+
 def gz(path):
     return len(gzip.compress(pathlib.Path(path).read_bytes(), compresslevel=9, mtime=0))
 
 
 def web_sizes(site):
-    rows = [(name, os.path.getsize(os.path.join(site, name)), gz(os.path.join(site, name))) for name in FIRST_VISIT]
+    paths = {name: os.path.join(site, site_file(site, name)) for name in FIRST_VISIT}
+    rows = [(name, os.path.getsize(paths[name]), gz(paths[name])) for name in FIRST_VISIT]
     print("web: first visit download (gzip -9)")
     for name, raw, packed in rows:
         print(f"  {name:10s} {raw / 1e6:7.3f} MB raw  {packed / 1e6:7.3f} MB sent")
@@ -100,7 +111,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--desktop", default=str(ROOT / "build" / "normal" / "app" / "dominoes"))
     args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site, "game.wasm")):
+    if not os.path.isfile(os.path.join(args.site, site_file(args.site, "game.wasm"))):
         print(f"measure: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
         return 2
     web_sizes(args.site)

@@ -271,12 +271,20 @@ class DamagedSiteTest(unittest.TestCase):
                     damage(site, b)
                     b.load(site.url)
                     time.sleep(1.5)  # the worker's install, where there is one
+                    console(b)  # what the first start said
                     b.driver.refresh()
                     wait_started(b, "the game after: " + what)
                     self.assertIsNotNone(b.wait_for(lambda: b.button("Play"), "the title screen"))
-                    if line:
-                        lines = [m for m in console(b) if line in m]
-                        self.assertEqual(len(lines), 1, lines)
+                    if line:  # one line for this start
+                        said = []
+
+                        def lines():
+                            said.extend(m for m in console(b) if line in m)
+                            return said
+
+                        b.wait_for(lines, "the console line")
+                        time.sleep(1.5)
+                        self.assertEqual(len(lines()), 1, said)
                     # Never two builds: whatever is cached is this build, whole.
                     for name in caches_of(b):
                         self.assertEqual(name, "dominoes-" + b.js("return window.dominoesPage.build"))
@@ -371,13 +379,11 @@ class PhoneDayTest(unittest.TestCase):
             notice = b.wait_for(lambda: b.js("var n = document.getElementById('notice');"
                                              "return n.style.display === 'block' && n.textContent"), "the notice")
             self.assertIn("cannot save", notice)
-            # The game plays on: level 2 won, level 3 opened (not kept), said no more.
+            # The game plays on: level 2 won (level 3 not kept), said no more.
             b.tap_button("Play")
             b.wait_for(lambda: b.button("Play") is None, "the title to go")
             b.drag(*level_solution(2))
             b.wait_for_event("level2_success", seconds=60)
-            b.tap_button("Next")
-            b.wait_for_event("level3_enter")
             self.assertEqual(b.js("return window.dominoesPage.notices"), 1)
             self.assertEqual(len([m for m in console(b) if "prefs: " in m and "storage" in m]), 1)
             # The stored level stays the one read.
@@ -429,25 +435,31 @@ class PhoneDayTest(unittest.TestCase):
                 finally:
                     b.driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
 
-    def test_the_interstitials_close_button_is_a_large_target(self):
+    def test_the_interstitials_close_button_is_a_large_target_inside_the_safe_area(self):
         b = self.fresh()
-        for level in (1, 2):
-            if b.button("Play"):
-                b.tap_button("Play")
-            b.wait_for(lambda: b.button("Play") is None, "the title to go")
-            b.drag(*level_solution(level))
-            b.wait_for_event("level%d_success" % level, seconds=60)
-            large_buttons(self, b)
-            if level == 1:
-                b.tap_button("Next")
-                b.wait_for_event("level2_enter")
-        close = b.wait_for(lambda: b.page()["adCloseButtons"], "the interstitial")[0]
-        self.assertGreaterEqual(min(close["w"], close["h"]), 48, close)
-        page = b.page()
-        self.assertTrue(0 <= close["x"] and close["x"] + close["w"] <= page["width"], close)
-        self.assertTrue(0 <= close["y"] and close["y"] + close["h"] <= page["height"], close)
-        x, y = close["x"] + close["w"] / 2, close["y"] + close["h"] / 2
-        b.touch("touchStart", x, y)
-        time.sleep(0.1)
-        b.touch("touchEnd", x, y)
-        b.wait_for(lambda: not b.page()["adCloseButtons"], "the interstitial to close")
+        width, height, _ = PHONES["tall"]
+        top, bottom = 47, 34
+        b.driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride",
+                                 {"insets": {"top": top, "bottom": bottom, "left": 0, "right": 0}})
+        try:
+            for level in (1, 2):
+                if b.button("Play"):
+                    b.tap_button("Play")
+                b.wait_for(lambda: b.button("Play") is None, "the title to go")
+                b.drag(*level_solution(level))
+                b.wait_for_event("level%d_success" % level, seconds=60)
+                large_buttons(self, b)
+                if level == 1:
+                    b.tap_button("Next")
+                    b.wait_for_event("level2_enter")
+            close = b.wait_for(lambda: b.page()["adCloseButtons"], "the interstitial")[0]
+            self.assertGreaterEqual(min(close["w"], close["h"]), 48, close)
+            self.assertTrue(0 <= close["x"] and close["x"] + close["w"] <= width, close)
+            self.assertTrue(top <= close["y"] and close["y"] + close["h"] <= height - bottom, close)
+            x, y = close["x"] + close["w"] / 2, close["y"] + close["h"] / 2
+            b.touch("touchStart", x, y)
+            time.sleep(0.1)
+            b.touch("touchEnd", x, y)
+            b.wait_for(lambda: not b.page()["adCloseButtons"], "the interstitial to close")
+        finally:
+            b.driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})

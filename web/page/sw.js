@@ -44,7 +44,10 @@ self.addEventListener("install", (event) => {
       for (const [name, response] of responses) await cache.put(name, response);
     } catch (e) {
       await caches.delete(CACHE).catch(() => {});
-      console.warn("dominoes: build " + BUILD.id + " is not kept for offline play: " + e.message);
+      // Said on the pages that asked for it (their console, page.js).
+      const text = "build " + BUILD.id + " is not kept for offline play (" + e.message + "); playing from the network";
+      for (const client of await self.clients.matchAll({ includeUncontrolled: true }))
+        client.postMessage({ dominoes: "not-kept", text });
       throw e;
     }
   })());

@@ -20,6 +20,7 @@
 #include "frontend/UIRenderer.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetworks.h"
+#include "sdk/VEMULocalization.h"
 
 // The page side (web/page/index.html defines window.dominoesPage).
 // clang-format off
@@ -37,6 +38,10 @@ EM_JS(int, dom_page_paused, (), {
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const page = window.dominoesPage;
     if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
+});
+EM_JS(void, dom_page_language, (const char* code), {
+    const page = window.dominoesPage;
+    if (page && page.setLanguage) page.setLanguage(UTF8ToString(code));
 });
 EM_JS(void, dom_sound_stop, (), {
     const page = window.dominoesPage;
@@ -141,6 +146,10 @@ public:
             }
         }
         draw();
+        if (m_language != VEMULocalization::m_currentLanguageIndex) {
+            m_language = VEMULocalization::m_currentLanguageIndex;
+            dom_page_language(m_language == VEMULocalization::STRING_CHINESE ? "zh" : "en");
+        }
         if (!m_drawn) {
             m_drawn = true;
             dom_page_call("ready");
@@ -171,6 +180,7 @@ public:
             if (!e.button) continue;
             nlohmann::json b = box(e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1);
             b["name"] = e.object->name();
+            b["label"] = e.text ? e.text->text : e.button->label;
             b["interactable"] = e.button->interactable;
             buttons.push_back(std::move(b));
         }
@@ -285,6 +295,7 @@ private:
     float m_cssWidth = 0, m_cssHeight = 0, m_ratio = 1;
     double m_last = 0, m_pending = 0;
     bool m_drawn = false;
+    int m_language = 0;  // the game's language index the page was told of
 };
 
 Page* g_page = nullptr;  // lives as long as the page

@@ -271,12 +271,20 @@ class DamagedSiteTest(unittest.TestCase):
                     damage(site, b)
                     b.load(site.url)
                     time.sleep(1.5)  # the worker's install, where there is one
+                    console(b)  # what the first start said
                     b.driver.refresh()
                     wait_started(b, "the game after: " + what)
                     self.assertIsNotNone(b.wait_for(lambda: b.button("Play"), "the title screen"))
-                    if line:
-                        lines = [m for m in console(b) if line in m]
-                        self.assertEqual(len(lines), 1, lines)
+                    if line:  # one line for this start
+                        said = []
+
+                        def lines():
+                            said.extend(m for m in console(b) if line in m)
+                            return said
+
+                        b.wait_for(lines, "the console line")
+                        time.sleep(1.5)
+                        self.assertEqual(len(lines()), 1, said)
                     # Never two builds: whatever is cached is this build, whole.
                     for name in caches_of(b):
                         self.assertEqual(name, "dominoes-" + b.js("return window.dominoesPage.build"))

@@ -279,6 +279,8 @@ if (!window.dominoesNative) {
       });
       navigator.serviceWorker.startMessages();
       const registration = await navigator.serviceWorker.register("sw.js");
+      // Each start looks for a newer build (taken whole at the start after it is installed).
+      registration.update().catch(() => {});
       const waiting = registration.waiting;
       if (waiting && navigator.serviceWorker.controller) {
         const taken = new Promise((resolve) => {

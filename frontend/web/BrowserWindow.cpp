@@ -21,6 +21,7 @@
 #include "frontend/UILayout.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetworks.h"
+#include "sdk/VEMULocalization.h"
 
 // The page side (web/page/index.html defines window.dominoesPage).
 // clang-format off
@@ -38,6 +39,10 @@ EM_JS(int, dom_page_paused, (), {
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const page = window.dominoesPage;
     if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
+});
+EM_JS(void, dom_page_language, (const char* code), {
+    const page = window.dominoesPage;
+    if (page && page.setLanguage) page.setLanguage(UTF8ToString(code));
 });
 EM_JS(void, dom_sound_stop, (), {
     const page = window.dominoesPage;
@@ -156,6 +161,10 @@ public:
         record.paint = m_painter.timings();
         m_stats.push_back(record);
         if (m_stats.size() > kKeptStats) m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
+        if (m_language != VEMULocalization::m_currentLanguageIndex) {
+            m_language = VEMULocalization::m_currentLanguageIndex;
+            dom_page_language(m_language == VEMULocalization::STRING_CHINESE ? "zh" : "en");
+        }
         if (record.drawn && !m_drawn) {
             m_drawn = true;
             dom_page_call("ready");
@@ -204,6 +213,7 @@ public:
             if (!e.button) continue;
             nlohmann::json b = box(e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1);
             b["name"] = e.object->name();
+            b["label"] = e.text ? e.text->text : e.button->label;
             b["interactable"] = e.button->interactable;
             buttons.push_back(std::move(b));
         }
@@ -314,6 +324,7 @@ private:
     long m_frames = 0, m_drawnFrames = 0, m_inputs = 0;
     static constexpr size_t kKeptStats = 2400;  // about 40 s of frames between two readings
     std::vector<FrameRecord> m_stats;
+    int m_language = 0;  // the game's language index the page was told of
 };
 
 Page* g_page = nullptr;  // lives as long as the page

@@ -21,6 +21,12 @@ void record(const char* event, const AdPresentation& presentation) {
     line["format"] = platform::ads::adFormatName(presentation.format);
     line["id"] = presentation.id;
     if (!presentation.position.empty()) line["position"] = presentation.position;
+    const platform::ads::AdPrivacy& privacy = presentation.privacy;
+    line["privacy"] = {{"consent", platform::ads::adConsentName(privacy.consent)},
+                       {"childDirected", privacy.childDirected},
+                       {"underAgeOfConsent", privacy.underAgeOfConsent},
+                       {"doNotSell", privacy.doNotSell},
+                       {"personalised", privacy.personalised()}};
     platform::Services::events().record(std::move(line));
 }
 

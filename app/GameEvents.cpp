@@ -79,5 +79,7 @@ void GameEvents::onSoundPlayed(const std::string& clip, engine::GameObject& sour
     event["kind"] = "sound";
     event["clip"] = clip;
     event["source"] = source.name();
+    // Sound off: the clip that would have played, not heard.
+    if (!source.world().soundOn()) event["muted"] = true;
     record(std::move(event));
 }

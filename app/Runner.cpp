@@ -97,7 +97,10 @@ bool Runner::start(std::string& error, int firstScene) {
     set->device = std::make_unique<platform::WebDevice>(m_settings.language);
     set->http = platform::makeFetchHttpClient();
     set->native = platform::makeWebNativeBridge();
+    set->haptics = platform::makeWebHaptics();
 #else
+    // A window puts the desktop's haptic device in its place while it is open.
+    set->haptics = std::make_unique<platform::HeadlessHaptics>();
     if (m_settings.memoryPreferences) {
         set->prefs = std::make_unique<platform::MemoryPreferences>();
     } else {
@@ -230,10 +233,6 @@ void Runner::presentAds(std::shared_ptr<platform::ads::AdPresenter> presenter) {
 }
 
 void Runner::frame(float seconds) {
-    // What the ad networks' threads were handed before this frame (answers to
-    // loads, shows, closes) is in the main-thread queue when the frame drains
-    // it, however busy the machine is: a run repeats frame for frame.
-    platform::ads::AdNetworks::global().waitIdle();
     platform::PreferencesBatch batch(platform::Services::prefs());
     m_world->frame(seconds);
 }

@@ -8,12 +8,42 @@ set(DOM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/dominoes-sdk)
 # Our own code builds warning-clean; dependency headers come in as system
 # headers, so their warnings never stop the build.
 # The fuzz build (clang) shows its warnings without stopping: the gate is gcc's.
+# The web build's clang keeps gcc's set, less its notice of the experimental
+# coroutines (web/include) and of a capture of a reference to a static.
 function(dom_set_warnings target)
   if(DOM_FUZZ)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+  elseif(DOM_WEB)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-deprecated-experimental-coroutine
+                                             -Wno-unused-lambda-capture)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   endif()
+endfunction()
+
+# dom_layer_sources(<var> [NO_RECURSE] [DESKTOP_ONLY <files...>])
+# The .cpp files of the current folder (and below, unless NO_RECURSE) for
+# this build: the desktop takes all but the web/ folders; the web build takes
+# the web/ folders in place of the DESKTOP_ONLY files (paths relative to the
+# current folder).
+function(dom_layer_sources var)
+  cmake_parse_arguments(ARG "NO_RECURSE" "" "DESKTOP_ONLY" ${ARGN})
+  if(ARG_NO_RECURSE)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/web/*.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(DOM_WEB)
+    foreach(file ${ARG_DESKTOP_ONLY})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        message(FATAL_ERROR "DESKTOP_ONLY names ${file}, which ${CMAKE_CURRENT_SOURCE_DIR} does not have")
+      endif()
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "/web/")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()
 
 # The fuzz build: sources with coroutines are built without libFuzzer's
@@ -31,19 +61,18 @@ function(dom_fuzz_skip_coroutine_coverage)
   endforeach()
 endfunction()
 
-# dom_add_layer(<name> [NO_RECURSE] [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [DEFINITIONS <defs...>])
-# One static library per layer, from every .cpp under the current folder,
+# dom_add_layer(<name> [NO_RECURSE] [DESKTOP_ONLY <files...>] [DEPS <targets...>]
+#               [PRIVATE_DEPS <targets...>] [DEFINITIONS <defs...>])
+# A static library from the current folder's sources (dom_layer_sources),
 # named dom_<name> with the alias dom::<name>. Include paths are rooted at
 # the repository, so code includes "engine/GameObject.h" and the like.
 function(dom_add_layer name)
-  cmake_parse_arguments(ARG "NO_RECURSE" "" "DEPS;PRIVATE_DEPS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_RECURSE" "" "DESKTOP_ONLY;DEPS;PRIVATE_DEPS;DEFINITIONS" ${ARGN})
+  set(source_args)
   if(ARG_NO_RECURSE)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(APPEND source_args NO_RECURSE)
   endif()
-  # web/ folders hold the browser build's counterparts (web/CMakeLists.txt).
-  list(FILTER sources EXCLUDE REGEX "/web/")
+  dom_layer_sources(sources ${source_args} DESKTOP_ONLY ${ARG_DESKTOP_ONLY})
   if(sources)
     dom_fuzz_skip_coroutine_coverage(${sources})
     add_library(dom_${name} STATIC ${sources})

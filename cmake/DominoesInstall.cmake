@@ -7,6 +7,7 @@
 #   lib/libdom_{platform,engine_core,engine,sdk}.a the SDK: platform + engine + SDK, no window
 #   include/dominoes-sdk/{platform,engine,sdk}/    their headers
 #   share/dominoes-sdk/resources/                  the SDK's string table, for a game's resources
+#   share/doc/dominoes-sdk/                        docs/sdk-guide.md and the format pages it cites
 #   lib/cmake/DominoesSdk/                         find_package(DominoesSdk CONFIG) -> DominoesSdk::sdk
 #   lib/pkgconfig/dominoes-sdk.pc                  the same for pkg-config
 include(CMakePackageConfigHelpers)
@@ -27,6 +28,14 @@ endforeach()
 set(DOM_SDK_RESOURCES ${CMAKE_INSTALL_DATADIR}/dominoes-sdk/resources)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/resources/localizations/vemustring.txt
   DESTINATION ${DOM_SDK_RESOURCES}/localizations COMPONENT sdk)
+
+# The guide and the pages it cites (tests/package/guide_test.py checks that
+# every page it names is here).
+install(FILES
+  ${PROJECT_SOURCE_DIR}/docs/sdk-guide.md ${PROJECT_SOURCE_DIR}/docs/sdk-config.md ${PROJECT_SOURCE_DIR}/docs/ads.md
+  ${PROJECT_SOURCE_DIR}/docs/remote-config.md ${PROJECT_SOURCE_DIR}/docs/level-policy.md
+  ${PROJECT_SOURCE_DIR}/docs/events.md ${PROJECT_SOURCE_DIR}/docs/preferences.md
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dominoes-sdk COMPONENT sdk)
 
 set(DOM_SDK_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/DominoesSdk)
 install(EXPORT DominoesSdkTargets NAMESPACE DominoesSdk:: DESTINATION ${DOM_SDK_CMAKEDIR} COMPONENT sdk)

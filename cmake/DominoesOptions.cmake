@@ -1,6 +1,15 @@
 # Build settings of the project. Everything here is a cache variable, so a
 # build folder can be configured once with -D and keeps its choice.
 
+# The browser build is this project configured with emscripten's toolchain
+# (emcmake, as scripts/web does): the same layers and settings, with each
+# layer's web/ sources in place of its desktop-only ones (dom_layer_sources).
+if(EMSCRIPTEN)
+  set(DOM_WEB ON)
+else()
+  set(DOM_WEB OFF)
+endif()
+
 set(DOM_SANITIZE "" CACHE STRING
     "Sanitizer build: empty, 'address' (ASan+UBSan), 'thread' (TSan) or 'fuzz' (clang: libFuzzer, ASan+UBSan)")
 set_property(CACHE DOM_SANITIZE PROPERTY STRINGS "" address thread fuzz)
@@ -18,8 +27,8 @@ if(DOM_SANITIZE STREQUAL "fuzz")
 else()
   set(DOM_FUZZ OFF)
 endif()
-# Tools and benchmarks are built only where they run: the normal build.
-if(DOM_SANITIZE STREQUAL "")
+# Tools and benchmarks are built only where they run: the normal desktop build.
+if(DOM_SANITIZE STREQUAL "" AND NOT DOM_WEB)
   set(DOM_BUILD_TOOLS ON)
 else()
   set(DOM_BUILD_TOOLS OFF)
@@ -41,6 +50,20 @@ find_program(DOM_CCACHE ccache)
 if(DOM_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER "${DOM_CCACHE}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${DOM_CCACHE}")
+endif()
+
+if(DOM_WEB AND DOM_SANITIZE MATCHES "^(thread|fuzz)$")
+  message(FATAL_ERROR "The web build takes DOM_SANITIZE empty or 'address', not '${DOM_SANITIZE}'")
+endif()
+if(DOM_WEB)
+  # Exceptions on (emscripten's default is off); coroutines hand over to each
+  # other by tail calls (symmetric transfer). Its libc++ lacks <coroutine>:
+  # web/include maps the experimental one into std.
+  add_compile_options(-fexceptions -mtail-call)
+  add_link_options(-fexceptions -mtail-call)
+  include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/web/include)
+  # emcc's JS optimizer needs Debian's acorn, where Node 20 does not look.
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
 if(DOM_SANITIZE STREQUAL "address")

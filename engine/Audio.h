@@ -1,7 +1,9 @@
 #pragma once
 // One-shot sound: AudioSource::playOneShot(clip) tells the world's observers
 // (the frontend mixes the clip over whatever plays; headless runs record it).
-// Clips are names of files in assets/sounds/ without extension.
+// Clips are names of files in assets/sounds/ without extension. While the
+// world's sound is off (World::setSoundOn) nothing is heard, but observers
+// still hear of every one-shot.
 #include <string>
 
 #include "engine/GameObject.h"

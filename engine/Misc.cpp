@@ -26,7 +26,16 @@ void MainThreadQueue::post(Work work) {
     m_work.push_back(std::move(work));
 }
 
+void MainThreadQueue::addHandOver(std::function<void()> handOver) {
+    std::lock_guard lock(m_handOverMutex);
+    m_handOvers.push_back(std::move(handOver));
+}
+
 size_t MainThreadQueue::drain() {
+    {
+        std::lock_guard lock(m_handOverMutex);
+        for (auto& handOver : m_handOvers) handOver();
+    }
     std::vector<Work> work;
     {
         std::lock_guard lock(m_mutex);

@@ -179,6 +179,12 @@ void World::notifySound(const std::string& clip, GameObject& source) {
     for (auto* observer : m_observers) observer->onSoundPlayed(clip, source);
 }
 
+void World::setSoundOn(bool on) {
+    if (on == m_soundOn) return;
+    m_soundOn = on;
+    for (auto* observer : m_observers) observer->onSoundSwitched(on);
+}
+
 void World::addObserver(WorldObserver* observer) { m_observers.push_back(observer); }
 
 void World::removeObserver(WorldObserver* observer) {

@@ -44,7 +44,10 @@ public:
     virtual void onSceneLoaded(int /*buildIndex*/, const std::string& /*name*/) {}
     virtual void onActiveChanged(GameObject& /*object*/, bool /*active*/) {}
     virtual void onButtonClicked(const std::string& /*buttonName*/) {}
+    // Every one-shot, heard or not: the world's soundOn() says which.
     virtual void onSoundPlayed(const std::string& /*clip*/, GameObject& /*source*/) {}
+    // The sound was switched on or off; off stops every clip still playing.
+    virtual void onSoundSwitched(bool /*on*/) {}
 };
 
 class World {
@@ -126,6 +129,13 @@ public:
     bool clickButton(const std::string& buttonName);
     Camera* mainCamera() const;
 
+    // ---- sound
+    // Off: every clip still playing stops at once and later one-shots are
+    // not heard; observers still hear of each (onSoundPlayed), so a run's
+    // events keep the clips that would have played. On at start.
+    void setSoundOn(bool on);
+    bool soundOn() const { return m_soundOn; }
+
     // ---- observers
     void addObserver(WorldObserver* observer);
     void removeObserver(WorldObserver* observer);
@@ -194,6 +204,7 @@ private:
     std::string m_activeSceneName;
     SceneJson m_activeSceneData;
     std::vector<WorldObserver*> m_observers;
+    bool m_soundOn = true;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "platform/ads/AdNetworkTable.h"
 #include "sdk/VEMULocalization.h"
 
 namespace frontend {
@@ -23,10 +24,11 @@ bool inside(engine::Vec2 p, engine::Vec2 lo, engine::Vec2 hi) {
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
+// The network's accent from the table of networks.
 ImU32 networkColor(const std::string& network) {
-    if (network == "TopOn") return IM_COL32(230, 120, 40, 255);
-    if (network == "Admob") return IM_COL32(52, 168, 83, 255);
-    return IM_COL32(70, 70, 80, 255);
+    const platform::ads::AdNetworkInfo* info = platform::ads::findAdNetwork(network);
+    const uint32_t rgb = info ? info->colour : 0x464650;
+    return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
 }
 
 }  // namespace

@@ -70,8 +70,13 @@ bool SoundPlayer::play(const std::string& clip, float volume) {
 }
 
 void SoundPlayer::onSoundPlayed(const std::string& clip, engine::GameObject& source) {
+    if (!source.world().soundOn()) return;
     const auto* audio = source.getComponent<engine::AudioSource>();
     play(clip, audio ? audio->volume : 1.0f);
+}
+
+void SoundPlayer::onSoundSwitched(bool on) {
+    if (!on && m_open) Mix_HaltChannel(-1);
 }
 
 }  // namespace frontend

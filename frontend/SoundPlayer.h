@@ -4,7 +4,8 @@
 // Listens as a WorldObserver: each onSoundPlayed(clip, source) plays
 // <soundsDir>/<clip>.wav once on a free mixer channel, mixed over whatever
 // is already playing, at the source's AudioSource volume. Clips are loaded
-// on first use and kept.
+// on first use and kept. While the world's sound is off nothing plays, and
+// switching it off stops every channel at once.
 //
 // Without a sound device (open() fails) the player stays silent and says so
 // in one log line; a missing or unreadable clip is one log line per clip.
@@ -31,6 +32,7 @@ public:
     bool isOpen() const { return m_open; }
 
     void onSoundPlayed(const std::string& clip, engine::GameObject& source) override;
+    void onSoundSwitched(bool on) override;
 
     // Plays a clip by name; false when silent, missing or no channel is free.
     bool play(const std::string& clip, float volume = 1.0f);

@@ -138,6 +138,84 @@ private:
     bool m_software = false;
 };
 
+// The desktop's vibration: the first haptic device SDL finds that can
+// rumble (a game pad, a phone's motor on Android), for the window's life;
+// without one the game's pulses are felt nowhere. SDL's rumble is one pulse,
+// so a pattern is played step by step from the window's loop (tick()).
+class SdlHaptics : public platform::Haptics {
+public:
+    SdlHaptics() {
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
+            log().ordinary(std::string("frontend: no haptic devices (") + SDL_GetError() + ")");
+            return;
+        }
+        m_initialised = true;
+        for (int i = 0; i < SDL_NumHaptics() && !m_device; ++i) {
+            SDL_Haptic* device = SDL_HapticOpen(i);
+            if (device && SDL_HapticRumbleSupported(device) == SDL_TRUE && SDL_HapticRumbleInit(device) == 0) {
+                m_device = device;
+                log().ordinary(std::string("frontend: vibration through ") + (SDL_HapticName(i) ? SDL_HapticName(i) : "a haptic device"));
+            } else if (device) {
+                SDL_HapticClose(device);
+            }
+        }
+    }
+    ~SdlHaptics() override {
+        if (m_device) SDL_HapticClose(m_device);
+        if (m_initialised) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    }
+    SdlHaptics(const SdlHaptics&) = delete;
+    SdlHaptics& operator=(const SdlHaptics&) = delete;
+
+    bool canVibrate() const override { return m_device != nullptr; }
+    void vibrate(const std::vector<int>& patternMs) override {
+        if (!m_device) return;
+        m_steps = platform::boundedPattern(patternMs);
+        m_step = 0;
+        m_stepStart = SDL_GetTicks();
+        play();
+    }
+    void tick() {
+        if (!m_device || m_step >= m_steps.size()) return;
+        const Uint32 now = SDL_GetTicks();
+        while (m_step < m_steps.size() && now - m_stepStart >= static_cast<Uint32>(m_steps[m_step])) {
+            m_stepStart += static_cast<Uint32>(m_steps[m_step]);
+            ++m_step;
+            play();
+        }
+    }
+
+private:
+    void play() {
+        if (m_step >= m_steps.size() || m_step % 2 == 1) SDL_HapticRumbleStop(m_device);
+        else SDL_HapticRumblePlay(m_device, 0.6f, static_cast<Uint32>(m_steps[m_step]));
+    }
+
+    bool m_initialised = false;
+    SDL_Haptic* m_device = nullptr;
+    std::vector<int> m_steps;
+    size_t m_step = 0;
+    Uint32 m_stepStart = 0;
+};
+
+// Puts the window's haptics in the services for the window's life.
+class HapticsInstalled {
+public:
+    HapticsInstalled() : m_previous(std::move(platform::Services::current().haptics)) {
+        auto own = std::make_unique<SdlHaptics>();
+        m_haptics = own.get();
+        platform::Services::current().haptics = std::move(own);
+    }
+    ~HapticsInstalled() { platform::Services::current().haptics = std::move(m_previous); }
+    HapticsInstalled(const HapticsInstalled&) = delete;
+    HapticsInstalled& operator=(const HapticsInstalled&) = delete;
+    SdlHaptics& haptics() { return *m_haptics; }
+
+private:
+    std::unique_ptr<platform::Haptics> m_previous;
+    SdlHaptics* m_haptics = nullptr;
+};
+
 bool isBackKey(const SDL_KeyboardEvent& key) {
     return key.repeat == 0 &&
            (key.keysym.scancode == SDL_SCANCODE_ESCAPE || key.keysym.scancode == SDL_SCANCODE_AC_BACK);
@@ -224,6 +302,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
     UIRenderer ui;
     ui.loadFont(options.fontPath, uiTexts(options.assetsDir));
 
+    HapticsInstalled haptics;
     SoundPlayer sound(options.assetsDir + "/sounds");
     if (options.sound)
         sound.open();
@@ -273,6 +352,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         if (options.fixedFrameSeconds > 0) seconds = options.fixedFrameSeconds;
         seconds = std::min(seconds, engine::Time::kMaxDeltaTime);
         if (!driver.frame(seconds)) running = false;
+        haptics.haptics().tick();
 
         ui.prepare(world);
         ImGui_ImplOpenGL3_NewFrame();

@@ -7,24 +7,22 @@
 #include "engine/World.h"
 #include "game/AudiSource.h"
 #include "game/GameLog.h"
+#include "game/GameSettings.h"
 #include "game/GameTexts.h"
 #include "game/InputControls.h"
 #include "game/PlayerControl.h"
 #include "game/RayCastReflection.h"
+#include "game/SettingsPanel.h"
 #include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMULocalization.h"
 #include "sdk/VEMUManager.h"
 #include "sdk/VemuAbout.h"
 
-#ifndef DOM_PRIVACY_URL
-#define DOM_PRIVACY_URL "https://privacy.invalid"
-#endif
-#ifndef DOM_SHARE_SUBJECT
-#define DOM_SHARE_SUBJECT "Dominoes"
-#endif
-#ifndef DOM_SHARE_BODY
-#define DOM_SHARE_BODY "Dominoes"
+// The about panel's texts are the build's settings (cmake/DominoesOptions.cmake),
+// the same for every build of the game: none falls back to a stand-in.
+#if !defined(DOM_PRIVACY_URL) || !defined(DOM_SHARE_SUBJECT) || !defined(DOM_SHARE_BODY)
+#error "game/CMakeLists.txt passes DOM_PRIVACY_URL, DOM_SHARE_SUBJECT and DOM_SHARE_BODY"
 #endif
 
 engine::Ref<GameUI> GameUI::instance;
@@ -80,6 +78,7 @@ void GameUI::enablePlayer() {
 
 void GameUI::awake() {
     instance = engine::Ref<GameUI>(this);
+    GameSettings::apply(world());
     player = engine::Ref<engine::GameObject>(world().findWithTag("Player"));
     // From the second press of Play on, level scenes open straight into play;
     // the first two after a fresh start or a Home show their title.
@@ -91,6 +90,19 @@ void GameUI::awake() {
 
 void GameUI::start() {
     m_level = world().activeBuildIndex();
+    if (m_level == 1) showAimHint();
+    m_settings = engine::Ref<SettingsPanel>(
+        SettingsPanel::build(world(), transform(), TitlePanel.get(), AboutButton.get()));
+    setTexts();
+    if (engine::GameObject* panel = AboutPanel.get()) configureAbout(*panel);
+    VEMUManager::levelStart(engine::Ref<engine::GameObject>(&gameObject()), std::to_string(m_level), m_level,
+                            std::string("0"));
+}
+
+SettingsPanel* GameUI::settingsPanel() const { return m_settings.get(); }
+
+// Every text of the scene's UI in the language in force.
+void GameUI::setTexts() {
     const std::string n = std::to_string(m_level);
     if (engine::UIText* t = levelNumber.get()) t->text = VEMULocalization::getString("level") + ": " + n;
     if (engine::UIText* t = m_title.get()) t->text = VEMULocalization::getString("appname");
@@ -98,10 +110,42 @@ void GameUI::start() {
     if (engine::UIText* t = m_LF.get()) t->text = VEMULocalization::getString("opps");
     if (engine::UIText* t = m_tapPlay.get()) t->text = VEMULocalization::getString("taptoplay");
     localizeTexts();
-    if (m_level == 1) showAimHint();
+    if (engine::GameObject* hint = m_aimHint.get())
+        if (auto* text = hint->getComponentInChildren<engine::UIText>())
+            text->text = gametext::text(gametext::kAimHint, "Drag to aim, release to shoot");
     labelOf(AboutButton.get(), "about");
-    if (engine::GameObject* panel = AboutPanel.get()) configureAbout(*panel);
-    VEMUManager::levelStart(engine::Ref<engine::GameObject>(&gameObject()), n, m_level, std::string("0"));
+    if (engine::GameObject* panel = AboutPanel.get()) {
+        if (VemuAbout* about = panel->getComponent<VemuAbout>()) {
+            about->localize();
+            labelOf(about->shareButton.get(), "share");
+            labelOf(about->closeButton.get(), "close");
+        }
+    }
+    if (SettingsPanel* settings = m_settings.get()) settings->refresh();
+    m_textsLanguage = VEMULocalization::m_currentLanguageIndex;
+    recordTexts();
+}
+
+// One "texts" line: every text and caption under this object, by object name.
+void GameUI::recordTexts() {
+    nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+    std::vector<engine::Transform*> pending{&transform()};
+    while (!pending.empty()) {
+        engine::Transform* t = pending.front();
+        pending.erase(pending.begin());
+        for (engine::Transform* child : t->children()) pending.push_back(child);
+        const engine::GameObject& object = t->gameObject();
+        if (const auto* text = object.getComponent<engine::UIText>(); text && !text->text.empty())
+            texts[object.name()] = text->text;
+        else if (const auto* button = object.getComponent<engine::UIButton>(); button && !button->label.empty())
+            texts[object.name()] = button->label;
+    }
+    nlohmann::ordered_json event;
+    event["kind"] = "texts";
+    event["language"] = m_textsLanguage == VEMULocalization::STRING_CHINESE ? "zh" : "en";
+    event["choice"] = VEMULocalization::languageChoice();
+    event["texts"] = std::move(texts);
+    platform::Services::events().record(std::move(event));
 }
 
 void GameUI::localizeTexts() {
@@ -109,8 +153,10 @@ void GameUI::localizeTexts() {
     while (!pending.empty()) {
         engine::Transform* t = pending.back();
         pending.pop_back();
-        for (engine::Transform* child : t->children()) pending.push_back(child);
         engine::GameObject& object = t->gameObject();
+        // The settings panel captions its own keys.
+        if (object.getComponent<SettingsPanel>()) continue;
+        for (engine::Transform* child : t->children()) pending.push_back(child);
         engine::UIButton* button = object.getComponent<engine::UIButton>();
         if (!button) continue;
         const std::string id = gametext::buttonTextId(object.name());
@@ -140,12 +186,17 @@ void GameUI::showAimHint() {
 }
 
 void GameUI::update() {
+    if (m_textsLanguage != VEMULocalization::m_currentLanguageIndex) setTexts();
     if (engine::GameObject* hint = m_aimHint.get()) {
         const engine::GameObject* ball = player.get();
         const PlayerControl* control = ball ? ball->getComponent<PlayerControl>() : nullptr;
         if (control && control->isClicking) world().destroy(*hint);
     }
     if (!world().input().backKeyDown()) return;
+    if (SettingsPanel* settings = m_settings.get(); settings && settings->isOpen()) {
+        settings->close();
+        return;
+    }
     engine::GameObject* title = TitlePanel.get();
     if (title && title->activeSelf()) platform::Services::device().quit();
     else Home();
@@ -187,6 +238,7 @@ void GameUI::LevelComplete() {
     gamelog::line("GameComplete");
     setActive(LevelCompletePanel, true);
     recordOutcome(world().activeBuildIndex(), true);
+    GameSettings::vibrate(GameSettings::Pulse::Win);
     const int n = world().activeBuildIndex();
     VEMUManager::levelSuccess(engine::Ref<engine::GameObject>(&gameObject()), std::to_string(n), n, std::nullopt,
                               std::string("0"), true);

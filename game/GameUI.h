@@ -17,11 +17,21 @@
 // every button under this object its caption (id: the button's name in lower
 // case, the scene's label when the tables lack it), and level 1 shows a hint
 // on aiming until the first drag. The level label is drawn over the panels.
+// A language chosen while the scene runs sets every text again at once (the
+// labels, the captions, the about and settings panels), and each setting of
+// the texts is one "texts" line in the events file.
+//
+// Settings: the title screen's Settings button beside About opens the
+// settings panel (game/SettingsPanel.h), built in code at start; the back key
+// closes that panel first. The stored sound setting goes into the world when
+// the scene is made; a won level is a vibration pulse (game/GameSettings.h).
 //
 // Level number = the scene's build index (1..maxLevel). Main thread only.
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/UI.h"
+
+class SettingsPanel;
 
 class GameUI : public engine::Behaviour {
 public:
@@ -66,8 +76,12 @@ public:
 
     // The build index read when the scene started.
     int level() const { return m_level; }
+    // The title screen's settings panel (none before start, or without a TitlePanel).
+    SettingsPanel* settingsPanel() const;
 
 private:
+    void setTexts();
+    void recordTexts();
     void localizeTexts();
     void showAimHint();
     void enablePlayer();
@@ -75,4 +89,6 @@ private:
 
     int m_level = 0;
     engine::Ref<engine::GameObject> m_aimHint;  // level 1 until the first drag
+    engine::Ref<SettingsPanel> m_settings;
+    int m_textsLanguage = 0;  // VEMULocalization's language index the texts were set in
 };

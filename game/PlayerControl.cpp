@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "game/Detector.h"
+#include "game/GameSettings.h"
 #include "game/RayCastReflection.h"
 
 void PlayerControl::start() {
@@ -41,6 +42,10 @@ void PlayerControl::update() {
 void PlayerControl::onCollisionEnter(const engine::Collision& collision) {
     if (!collision.gameObject) return;
     if (collision.gameObject->compareTag("Dom")) {
+        if (!m_hitFelt) {
+            m_hitFelt = true;
+            GameSettings::vibrate(GameSettings::Pulse::Hit);
+        }
         speed = 0;
         if (engine::Rigidbody* body = rb.get()) body->mass = 0.1f;
     }

@@ -4,7 +4,8 @@
 // copied): every frame its rigid body's velocity is set to speed towards
 // points[currentPos], and a point counts as reached within 0.5 world units.
 // Once the last point is reached no velocity is imposed any more. Touching a
-// collider tagged "Dom" or "Obstacle`" sets speed to 0 and the mass to 0.1.
+// collider tagged "Dom" or "Obstacle`" sets speed to 0 and the mass to 0.1;
+// the first "Dom" touched is a vibration pulse (GameSettings::Pulse::Hit).
 //
 // States: waiting (before the first release), travelling (a point remains),
 // free (all points reached, or none). Only a scene reload returns to waiting;
@@ -41,4 +42,7 @@ public:
     bool ReachedGivenPoint(const engine::Vec3& destination) const;
     // The release routine: takes the path now, then waits one frame.
     engine::Task RigidBodyMovement();
+
+private:
+    bool m_hitFelt = false;  // the first domino's pulse was given
 };

@@ -4,6 +4,7 @@
 
 #include "engine/World.h"
 #include "game/GameLog.h"
+#include "game/GameSettings.h"
 #include "game/GameUI.h"
 #include "platform/Services.h"
 
@@ -18,6 +19,8 @@ int StartScene::levelToOpen() {
 }
 
 void StartScene::start() {
+    // The player's sound setting holds from the first frame on.
+    GameSettings::apply(world());
     // Part of the start scene: the SDK bootstrap object lives beside this one
     // and starts before the first level scene reports to it.
     world().loadScene(levelToOpen());

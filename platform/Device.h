@@ -18,6 +18,10 @@ public:
     // "English", "Chinese", "ChineseSimplified", "ChineseTraditional", other
     // language names, or "Unknown".
     virtual std::string systemLanguage() const = 0;
+    // True when this run's language was given from outside (the command
+    // line's --lang, the page's ?lang=): systemLanguage() answers with it,
+    // and it wins over a language the player chose in an earlier run.
+    virtual bool languageOverridden() const { return false; }
     virtual std::string platformName() const = 0;  // "Linux", "Android", ...
     virtual int screenWidth() const = 0;           // pixels
     virtual void quit() = 0;                       // asks the main loop to end
@@ -36,6 +40,7 @@ public:
     std::string appId() const override;
     std::string appVersion() const override;
     std::string systemLanguage() const override;
+    bool languageOverridden() const override { return !m_language.empty(); }
     std::string platformName() const override;
     int screenWidth() const override;
     void setScreenWidth(int width) { m_screenWidth = width; }

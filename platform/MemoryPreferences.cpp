@@ -18,6 +18,12 @@ int64_t MemoryPreferences::getInt(const std::string& key, int64_t defaultValue) 
 
 bool MemoryPreferences::hasKey(const std::string& key) const { return m_values.count(key) != 0; }
 
+Preferences::Value MemoryPreferences::get(const std::string& key) const {
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return {};
+    return std::visit([](const auto& v) -> Value { return v; }, it->second);
+}
+
 void MemoryPreferences::setString(const std::string& key, const std::string& value) {
     m_values[key] = value;
     notify(key, value);

@@ -102,6 +102,19 @@ public:
         return out;
     }
 
+    Value get(const std::string& key) const override {
+        Value out;
+        read(key, [&](sqlite3_stmt* stmt) {
+            if (sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) {
+                out = static_cast<int64_t>(sqlite3_column_int64(stmt, 0));
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                out = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+            }
+        });
+        return out;
+    }
+
     bool hasKey(const std::string& key) const override {
         bool found = false;
         read(key, [&](sqlite3_stmt*) { found = true; });

@@ -28,6 +28,15 @@ public:
     virtual std::optional<std::string> getString(const std::string& key) const = 0;
     virtual int64_t getInt(const std::string& key, int64_t defaultValue) const = 0;
     virtual bool hasKey(const std::string& key) const = 0;
+    // The stored value of either type (none when absent), without a line for
+    // a type the caller did not expect: for readers that check the type
+    // themselves and say what they do about it.
+    using Value = std::variant<std::monostate, std::string, int64_t>;
+    virtual Value get(const std::string& key) const {
+        if (!hasKey(key)) return {};
+        if (std::optional<std::string> text = getString(key)) return *text;
+        return getInt(key, 0);
+    }
     virtual void setString(const std::string& key, const std::string& value) = 0;
     virtual void setInt(const std::string& key, int64_t value) = 0;
     virtual void remove(const std::string& key) = 0;
@@ -43,7 +52,6 @@ public:
 
     // Called after every write and delete (value none for a delete); the
     // events file records them. One observer; empty function to clear.
-    using Value = std::variant<std::monostate, std::string, int64_t>;
     using Observer = std::function<void(const std::string& key, const Value& value)>;
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
@@ -73,6 +81,7 @@ public:
     std::optional<std::string> getString(const std::string& key) const override;
     int64_t getInt(const std::string& key, int64_t defaultValue) const override;
     bool hasKey(const std::string& key) const override;
+    Value get(const std::string& key) const override;
     void setString(const std::string& key, const std::string& value) override;
     void setInt(const std::string& key, int64_t value) override;
     void remove(const std::string& key) override;

@@ -47,6 +47,7 @@ void fillDefaults(ServiceSet& set) {
         set.native = makeDesktopNativeBridge(dataDir + "/native_calls.jsonl");
     }
     if (!set.events) set.events = std::make_unique<NullEventRecorder>();
+    if (!set.haptics) set.haptics = std::make_unique<NoHaptics>();
 }
 
 }  // namespace
@@ -72,5 +73,6 @@ Clock& Services::clock() { return *current().clock; }
 Random& Services::random() { return *current().random; }
 NativeBridge& Services::native() { return *current().native; }
 EventRecorder& Services::events() { return *current().events; }
+Haptics& Services::haptics() { return *current().haptics; }
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 //
 // `Services` is the one place where engine, SDK and game code reach the log,
 // the preferences, files, HTTP, device facts, clocks, random numbers, the
-// native bridge and the events file. The program installs desktop services;
+// native bridge, the events file and the vibration motor. The program installs desktop services;
 // tests install doubles with ScopedServices, which restores the previous set.
 // Main thread, except log() and events(), which are thread-safe.
 #include <memory>
@@ -12,6 +12,7 @@
 #include "platform/Device.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
+#include "platform/Haptics.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/NativeBridge.h"
@@ -30,6 +31,7 @@ struct ServiceSet {
     std::unique_ptr<Random> random;
     std::unique_ptr<NativeBridge> native;
     std::unique_ptr<EventRecorder> events;
+    std::unique_ptr<Haptics> haptics;
 };
 
 class Services {
@@ -43,6 +45,7 @@ public:
     static Random& random();
     static NativeBridge& native();
     static EventRecorder& events();
+    static Haptics& haptics();
 
     // Takes the set; missing members get harmless defaults (memory
     // preferences, system clock, a null events recorder, ...). Returns the

@@ -5,6 +5,7 @@
 
 std::optional<VEMULocalization::StringData> VEMULocalization::m_stringData;
 int VEMULocalization::m_currentLanguageIndex = VEMULocalization::STRING_ENGLISH;
+std::optional<std::string> VEMULocalization::m_languageChoice;
 
 namespace {
 using U = VEMUUtil;
@@ -96,14 +97,57 @@ std::string withLineBreaks(const std::string& s) {
 bool isChinese(const std::string& language) {
     return language == "Chinese" || language == "ChineseSimplified" || language == "ChineseTraditional";
 }
+
+bool isChoice(const std::string& code) { return code.empty() || code == "en" || code == "zh"; }
+
+// The stored choice, checked: anything but "en", "zh" or "" is as the system.
+std::string storedChoice() {
+    const platform::Preferences::Value stored = platform::Services::prefs().get(VEMULocalization::KEY_LANGUAGE);
+    if (std::holds_alternative<std::monostate>(stored)) return "";
+    const std::string* text = std::get_if<std::string>(&stored);
+    if (!text) {
+        U::VEMULog(U::LOG_TYPE_WARNING, VEMULocalization::TAG,
+                   std::string("the stored language is not a text, using the system language"));
+        return "";
+    }
+    if (!isChoice(*text)) {
+        U::VEMULog(U::LOG_TYPE_WARNING, VEMULocalization::TAG,
+                   "the stored language " + *text + " is not en or zh, using the system language");
+        return "";
+    }
+    return *text;
+}
+
+int languageIndexOf(const std::string& choice) {
+    if (choice == "zh") return VEMULocalization::STRING_CHINESE;
+    if (choice == "en") return VEMULocalization::STRING_ENGLISH;
+    return isChinese(platform::Services::device().systemLanguage()) ? VEMULocalization::STRING_CHINESE
+                                                                     : VEMULocalization::STRING_ENGLISH;
+}
 }  // namespace
 
 void VEMULocalization::init() {
     m_stringData.emplace();
     parseStringData(U::getStringFromAssets(TABLE_SDK));
     parseStringData(U::getStringFromAssets(TABLE_GAME));
-    m_currentLanguageIndex =
-        isChinese(platform::Services::device().systemLanguage()) ? STRING_CHINESE : STRING_ENGLISH;
+    m_currentLanguageIndex = languageIndexOf(languageChoice());
+}
+
+std::string VEMULocalization::languageChoice() {
+    if (!m_languageChoice) m_languageChoice = platform::Services::device().languageOverridden() ? "" : storedChoice();
+    return *m_languageChoice;
+}
+
+bool VEMULocalization::setLanguageChoice(const std::string& code) {
+    if (!isChoice(code)) {
+        U::VEMULog(U::LOG_TYPE_WARNING, TAG, "unknown language choice " + code + ", kept " + languageChoice());
+        return false;
+    }
+    m_languageChoice = code;
+    platform::Services::prefs().setString(KEY_LANGUAGE, code);
+    if (m_stringData) m_currentLanguageIndex = languageIndexOf(code);
+    U::VEMULog(U::LOG_TYPE_INFO, TAG, "language choice " + (code.empty() ? std::string("system") : code));
+    return true;
 }
 
 void VEMULocalization::parseStringData(const VEMUString& stringRes) {
@@ -151,6 +195,7 @@ std::string VEMULocalization::getDefault(const std::string& id, const std::vecto
 void VEMULocalization::resetForTests() {
     m_stringData.reset();
     m_currentLanguageIndex = STRING_ENGLISH;
+    m_languageChoice.reset();
 }
 
 namespace {

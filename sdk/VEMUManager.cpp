@@ -139,5 +139,6 @@ void VEMUManager::resetForTests() {
     javaClassName = VEMUNative::CLASS_NAME;
     m_AJClass.reset();
     m_serverBaseUrlOverride.reset();
+    m_identity = VEMUGameIdentity();
     resetLevelState();
 }

@@ -12,13 +12,17 @@
 // Lifetime: the state lives for the process; resetForTests() puts it back to
 // the values of a fresh process. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/Json.h"
+#include "sdk/VEMUGameIdentity.h"
 #include "sdk/VEMUNativeBridge.h"
+#include "sdk/VEMUPrivacy.h"
 #include "sdk/VEMUUtil.h"
+#include "sdk/VEMUVersion.h"
 
 class AdvertManager;  // sdk/advertisement/AdvertManager.h
 class AdvertListener;  // sdk/advertisement/AdvertListener.h
@@ -185,6 +189,14 @@ public:
 
     // -- remote configuration refresh (VEMUManagerRemote.cpp)
     static constexpr const char* REMOTE_GBCONFIG_PATH = "/appserver/index.php/GetGBConfig";
+    // What one refresh did, handed to the game's completion callback.
+    struct RemoteConfigResult {
+        bool globalChanged = false;  // a new global document was applied, cached and passed to the native side
+        bool adChanged = false;      // a new ad document was applied (placements rebuilt) and cached
+        std::string error;           // why a request or reply failed, in words; empty when none did
+        bool changed() const { return globalChanged || adChanged; }
+    };
+    using RemoteConfigDone = std::function<void(const RemoteConfigResult&)>;
     // Step sequence: posts the request form (getWebRequestParam with the
     // current channel) to serverBaseUrl() + REMOTE_GBCONFIG_PATH. A reply that
     // differs from the cached "gbconfig" is applied (readGbConfig), stored
@@ -192,9 +204,59 @@ public:
     // then AdvertManager::updateRemoteConfig runs with the channel current
     // then, and this sequence ends with it. A reply that is not a JSON object
     // (an empty one excepted) changes nothing and ends the sequence there.
-    // Needs init() to have run (it uses the ad manager).
+    // Needs init() to have run (it uses the ad manager): before it, one
+    // error line and the sequence ends at once.
+    // `done`, when given, is called once on the main thread when the
+    // sequence ends (also before init() and when a request fails). It is not
+    // called when the sequence is dropped unfinished (its owner destroyed).
     static engine::Task updateRemoteConfig();
+    static engine::Task updateRemoteConfig(RemoteConfigDone done);
     // -- end of remote configuration refresh
+
+    // -- privacy (VEMUPrivacy.cpp; sdk/VEMUPrivacy.h says what each choice does)
+    // Stores the choices in the preferences ("privacy_consent",
+    // "privacy_childdirected", "privacy_underageofconsent",
+    // "privacy_donotsell"), writes one line and hands them to every ad
+    // network. Any time, before init() too.
+    static void setPrivacy(const VEMUPrivacy& privacy);
+    // The stored choices; the defaults for what is absent or unreadable.
+    static VEMUPrivacy privacy();
+    // -- end of privacy
+
+    // ======== for the game: identity, SDK version, typed configuration values (VEMUManagerGame.cpp)
+    // Takes the game's identity (VEMUGameIdentity.h); call it before init().
+    // An empty member keeps its default. A member that is too long or holds
+    // characters it may not keeps its default with one error line naming it.
+    // After init(): one error line, nothing changes. True when every member
+    // given was taken.
+    static bool setGameIdentity(const VEMUGameIdentity& identity);
+    // The identity in use, defaults filled in (the name: the text for "appname").
+    static VEMUGameIdentity gameIdentity();
+    // Its application id alone (no string table lookup).
+    static std::string gameAppId();
+    // VEMU_SDK_VERSION.
+    static const char* sdkVersion() { return VEMU_SDK_VERSION; }
+
+    // Typed values of the global configuration in use (shipped, cached or
+    // refreshed; what getGBConfigString reads). An absent key or a JSON null
+    // yields `defaultValue` silently; a value of another type yields it with
+    // one warning line "<getter> <key> is <type>, not <wanted>; using the
+    // default <value>". Before init(): one error line and the default.
+    // Int: a JSON integer in int range or a text of decimal digits (the
+    // server writes numbers as text: "advertparam..." : "2").
+    static int getConfigInt(const std::string& key, int defaultValue);
+    // Bool: a JSON boolean or the text "true" / "false".
+    static bool getConfigBool(const std::string& key, bool defaultValue);
+    // String: a JSON string.
+    static std::string getConfigString(const std::string& key, const std::string& defaultValue);
+    // Any JSON value (objects and arrays included), as it stands.
+    static platform::JsonValue getConfigJson(const std::string& key, const platform::JsonValue& defaultValue = nullptr);
+
+    // True once init() has run. Otherwise one error line "<what> before
+    // VEMUManager init, call VEMUManager::init() first" and false: every
+    // operation that needs the start-up asks this first.
+    static bool requireInit(const std::string& what);
+    // ======== end of the game's block
 
     // Back to the state of a fresh process: the start-up and configuration
     // fields above and the level and policy state (VEMUManagerLevel.cpp).
@@ -205,4 +267,5 @@ private:
     static const VEMUJavaClass& javaClass();
     static std::optional<VEMUJavaClass> m_AJClass;
     static VEMUString m_serverBaseUrlOverride;
+    static VEMUGameIdentity m_identity;  // as the game set it (empty: default)
 };

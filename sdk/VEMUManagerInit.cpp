@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Json.h"
+#include "platform/Services.h"
 #include "sdk/VEMUManager.h"
 #include "sdk/VEMUUtil.h"
 #include "sdk/advertisement/AdvertManager.h"
@@ -129,8 +130,13 @@ bool VEMUManager::init() {
                               : !U::isNullorEmptyString(U::getStringFromStreamingAssets(kShippedAdConfigFile))
                                   ? "the shipped adcfg.json, as no server reply is stored (preference \"adconfig\")"
                                   : "none: no stored server reply (preference \"adconfig\") and no shipped adcfg.json";
-    U::VEMULog(U::LOG_TYPE_INFO, TAG, "VEMUManager start: global configuration from " + globalWhy +
-                                          "; ad configuration from " + adWhy);
+    // The game's name only when it set one: its "appname" text is looked up
+    // where it is shown, in the language of that moment.
+    const std::string version = m_identity.version.empty() ? platform::Services::device().appVersion() : m_identity.version;
+    const std::string name = m_identity.name.empty() ? std::string() : " \"" + m_identity.name + "\"";
+    U::VEMULog(U::LOG_TYPE_INFO, TAG,
+               std::string("VEMUManager start: SDK ") + VEMU_SDK_VERSION + ", game " + gameAppId() + " " + version +
+                   name + "; global configuration from " + globalWhy + "; ad configuration from " + adWhy);
 
     m_adManager = AdvertManager::getInstance(m_appname, m_appdesc, m_ifDebug);
     m_ifInit = true;

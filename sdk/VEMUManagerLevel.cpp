@@ -59,6 +59,7 @@ std::string countdownKey(const std::string& placement) {
 }
 
 AdvertPlacement* findPlacement(const std::string& name) {
+    if (!VEMUManager::requireInit("ad placement " + name)) return nullptr;
     AdvertManager* manager = VEMUManager::m_adManager;
     AdvertPlacement* placement = manager ? manager->getPlacement(name) : nullptr;
     if (!placement) debugLine("can not find placement name " + name);
@@ -159,6 +160,7 @@ void levelEnd(const VEMUManager::HostObject& hostObject, VEMUString level, int l
 
 void VEMUManager::levelStart(const HostObject& hostObject, const std::string& level, int levelNum,
                              const VEMUString& user_level) {
+    if (!requireInit("levelStart " + level)) return;
     debugLine("levelstart level " + level);
     m_levelTimeDic[level] = nowTicks();
     m_levelNum = levelNum;
@@ -169,11 +171,13 @@ void VEMUManager::levelStart(const HostObject& hostObject, const std::string& le
 
 void VEMUManager::levelSuccess(const HostObject& hostObject, VEMUString level, int levelNum, VEMUString duration,
                                const VEMUString& user_level, bool ifShowAd) {
+    if (!requireInit("levelSuccess " + U::text(level))) return;
     levelEnd(hostObject, std::move(level), levelNum, std::move(duration), user_level, ifShowAd, true);
 }
 
 void VEMUManager::levelFailure(const HostObject& hostObject, VEMUString level, int levelNum, VEMUString duration,
                                const VEMUString& user_level, bool ifShowAd) {
+    if (!requireInit("levelFailure " + U::text(level))) return;
     levelEnd(hostObject, std::move(level), levelNum, std::move(duration), user_level, ifShowAd, false);
 }
 
@@ -186,6 +190,7 @@ std::string VEMUManager::getLevelDuration(const std::string& level) {
 // ---------------------------------------------------------------- ad facade
 
 bool VEMUManager::isLoadAdvertment(const std::string& placementname) {
+    if (!requireInit("isLoadAdvertment " + placementname)) return false;
     AdvertPlacement* placement = findPlacement(placementname);
     if (!placement) return false;
     // Asked once for the line and once for the result: asking may start the
@@ -200,6 +205,7 @@ bool VEMUManager::loadAdvertment(const std::string& placementname, const HostObj
 
 bool VEMUManager::loadAdvertment(const std::string& placementname, const HostObject& hostObject,
                                  AdvertListener* listener) {
+    if (!requireInit("loadAdvertment " + placementname)) return false;
     AdvertPlacement* placement = findPlacement(placementname);
     return placement && placement->load(hostObject, listener);
 }
@@ -210,6 +216,7 @@ bool VEMUManager::showAdvertment(const std::string& placementname, const HostObj
 
 bool VEMUManager::showAdvertment(const std::string& placementname, const HostObject& hostObject,
                                  AdvertListener* listener) {
+    if (!requireInit("showAdvertment " + placementname)) return false;
     AdvertPlacement* placement = findPlacement(placementname);
     return placement && placement->show(hostObject, listener);
 }
@@ -220,6 +227,7 @@ bool VEMUManager::showOrLoadAdvertment(const std::string& placement, const HostO
 
 bool VEMUManager::showOrLoadAdvertment(const std::string& placement, const HostObject& hostObject,
                                        AdvertListener* listener) {
+    if (!requireInit("showOrLoadAdvertment " + placement)) return false;
     if (isLoadAdvertment(placement)) {
         VEMUReport::reportEvent("ADSHOW_" + placement + "_show");
         return showAdvertment(placement, hostObject, listener);
@@ -235,6 +243,7 @@ bool VEMUManager::loadAdvertmentIfNot(const std::string& placement, const HostOb
 
 bool VEMUManager::loadAdvertmentIfNot(const std::string& placement, const HostObject& hostObject,
                                       AdvertListener* listener) {
+    if (!requireInit("loadAdvertmentIfNot " + placement)) return false;
     if (isLoadAdvertment(placement)) return true;
     loadAdvertment(placement, hostObject, listener);
     return false;
@@ -303,6 +312,7 @@ void VEMUManager::setAdvertShowCoolingTime(const std::string& placement) {
 
 bool VEMUManager::showOrLoadAdvertmentByParam(const std::string& placement, const HostObject& hostObject,
                                                int level) {
+    if (!requireInit("showOrLoadAdvertmentByParam " + placement)) return false;
     const int lowest = getAdvertParamLowestLevel(placement);
     const int interval = getAdvertParamLevelInterval(placement);
     if (level < 0) level = m_levelNum;

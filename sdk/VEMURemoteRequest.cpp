@@ -148,6 +148,39 @@ VEMUString VEMURemoteRequest::bodyText(const platform::HttpResult& result) {
     return result.body;
 }
 
+engine::Task VEMURemoteRequest::fetch(std::string tag, std::string url, VEMUString channel, std::string cacheKey,
+                                      std::shared_ptr<VEMURemoteFetch> out,
+                                      std::function<void(const std::string&)> beforeBodyLine) {
+    using U = VEMUUtil;
+    using Outcome = VEMURemoteFetch::Outcome;
+    platform::Form form = U::getWebRequestParam(channel);
+    U::VEMULog(U::LOG_TYPE_DEBUG, tag, "updateRemoteConfig " + url);
+    std::shared_ptr<platform::HttpRequest> request = postForm(url, form);
+    if (!request->isDone()) co_await engine::waitFor(request);
+
+    const platform::HttpResult& result = request->result();
+    if (result.outcome != platform::HttpOutcome::Success) {
+        U::VEMULog(U::LOG_TYPE_ERROR, tag, "get remote config netRequest error " + result.error);
+        out->error = result.error;
+        out->outcome = Outcome::NetworkError;
+        co_return;
+    }
+    VEMUString cached = U::getPreferenceString(cacheKey);
+    VEMUString body = bodyText(result);
+    if (!body) {
+        U::VEMULog(U::LOG_TYPE_ERROR, tag, "get remote config error");
+        out->outcome = Outcome::NoText;
+    } else if (!U::isNullorEmptyString(cached) && *cached == *body) {
+        U::VEMULog(U::LOG_TYPE_DEBUG, tag, "get remote config same with local");
+        out->outcome = Outcome::SameAsCached;
+    } else {
+        if (beforeBodyLine) beforeBodyLine(*body);
+        U::VEMULog(U::LOG_TYPE_DEBUG, tag, "get remote config " + *body);
+        out->body = std::move(*body);
+        out->outcome = Outcome::Changed;
+    }
+}
+
 namespace {
 [[maybe_unused]] const bool kReset =
     platform::ProcessState::add("VEMURemoteRequest", platform::ProcessState::kState, &VEMURemoteRequest::resetForTests);

@@ -18,11 +18,33 @@
 //   before its announced length all end the request as a network error.
 // - Main thread only (like every SDK class); the options are plain static
 //   state that tests change and reset.
+// - fetch(): the steps both refreshes share (post the form, wait, compare the
+//   reply with the cached copy), with their log lines; what a changed reply
+//   does is each refresh's own.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Http.h"
 #include "sdk/VEMUUtil.h"
+
+// What one refresh's fetch found (VEMURemoteRequest::fetch), and whether the
+// refresh took a changed reply.
+struct VEMURemoteFetch {
+    enum class Outcome {
+        Pending,       // the sequence has not ended
+        NetworkError,  // no answer or an HTTP error status; `error` says which
+        NoText,        // the body is not UTF-8 text
+        SameAsCached,  // the body equals the cached copy
+        Changed,       // a body that differs from the cached copy: `body`
+    };
+    Outcome outcome = Outcome::Pending;
+    std::string error;
+    std::string body;
+    // Set by the refresh: the changed body was applied and cached. When a
+    // changed body was refused, `error` says why.
+    bool applied = false;
+};
 
 class VEMURemoteRequest {
 public:
@@ -48,4 +70,16 @@ public:
     // The reply body decoded as UTF-8 text: none when it is not valid UTF-8
     // (the refreshes' "no body text" case). An empty body is an empty text.
     static VEMUString bodyText(const platform::HttpResult& result);
+
+    // Step sequence: posts getWebRequestParam(channel) to `url` and compares
+    // the reply with the preference `cacheKey`. Lines, with `tag`:
+    // "updateRemoteConfig <url>", then one of "get remote config netRequest
+    // error <error>" (3), "get remote config error" (3), "get remote config
+    // same with local" (1) or "get remote config <body>" (1). `beforeBodyLine`,
+    // when given, sees a changed body before that last line is written (the ad
+    // refresh registers the document's secrets there, so that the line hides
+    // them). The result is in `*out` when the sequence ends.
+    static engine::Task fetch(std::string tag, std::string url, VEMUString channel, std::string cacheKey,
+                              std::shared_ptr<VEMURemoteFetch> out,
+                              std::function<void(const std::string&)> beforeBodyLine = {});
 };

@@ -86,7 +86,7 @@ engine::Task VEMUUtil::netRequest(std::string url, std::string filename) {
 platform::Form VEMUUtil::getWebRequestParam(const VEMUString& channel) {
     std::string did = DeviceID();
     VEMUString baseId = VEMUManager::getGBConfigString("base_application_id");
-    std::string packageName = baseId ? *baseId : platform::Services::device().appId();
+    std::string packageName = baseId ? *baseId : VEMUManager::gameAppId();
     std::string channelText = text(channel);
     VEMULog(LOG_TYPE_DEBUG, TAG,
             "getWebRequestParam did " + did + " package_name " + packageName + " channel " + channelText);

@@ -22,11 +22,21 @@ bool isHttpUrl(const std::string& url) {
 }
 }  // namespace
 
-void VemuAbout::start() {
-    if (auto* text = appNameText.get()) text->text = VEMULocalization::getString("appname");
-    if (auto* text = appVersionText.get()) text->text = platform::Services::device().appVersion();
+void VemuAbout::localize() {
+    // The game's identity: its own name (else the text for "appname").
+    if (auto* text = appNameText.get()) text->text = VEMUManager::gameIdentity().name;
     labelButton(privacyButton, "Privacy");
     labelButton(feedbackButton, "Feedback");
+    m_language = VEMULocalization::m_currentLanguageIndex;
+}
+
+void VemuAbout::update() {
+    if (m_language != VEMULocalization::m_currentLanguageIndex) localize();
+}
+
+void VemuAbout::start() {
+    localize();
+    if (auto* text = appVersionText.get()) text->text = VEMUManager::gameIdentity().version;
 
     engine::Ref<VemuAbout> self(this);
     auto wire = [&self](const engine::Ref<engine::UIButton>& button, void (VemuAbout::*handler)()) {
@@ -62,7 +72,11 @@ void VemuAbout::onPrivacyClicked() {
 }
 
 void VemuAbout::onFeedbackClicked() {
-    VEMUManager::mailString(VEMUManager::feedbackMailAddress(), VEMULocalization::getString("Feedback"), std::nullopt);
+    // The body names the game, so that the support mailbox knows which one
+    // (and which version) the player writes about.
+    const VEMUGameIdentity identity = VEMUManager::gameIdentity();
+    VEMUManager::mailString(VEMUManager::feedbackMailAddress(), VEMULocalization::getString("Feedback"),
+                            identity.name + " " + identity.version + " (" + identity.appId + ")");
 }
 
 void VemuAbout::onCloseClicked() { gameObject().setActive(false); }

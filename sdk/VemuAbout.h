@@ -8,7 +8,9 @@
 // of those buttons or their children), and registers onPrivacyClicked,
 // onFeedbackClicked and onCloseClicked. The share button wires itself
 // through its own VemuShare. The button listeners hold the panel weakly, so
-// a click after the panel is gone does nothing. Main thread only.
+// a click after the panel is gone does nothing. A language chosen later
+// (VEMULocalization::setLanguageChoice) relabels the panel while it shows.
+// Main thread only.
 #include "engine/GameObject.h"
 #include "engine/Ref.h"
 #include "engine/UI.h"
@@ -43,5 +45,12 @@ public:
     // Deactivates the panel's own object.
     void onCloseClicked();
 
+    // The labels' texts in the language in force.
+    void localize();
+
     void start() override;
+    void update() override;
+
+private:
+    int m_language = 0;  // the language index the labels were set in
 };

@@ -9,6 +9,10 @@
 //                  write-back, contact and trigger callbacks, settling
 //   PhysicsStep/N  Physics::simulate(1/60) alone (the frame without the
 //                  object loop of the world)
+//   IdleFrame/N    World::frame(1/60) after the chain has fallen and every
+//                  domino has settled: the floor of a
+//                  frame in which nothing moves; one iteration is 60 frames
+//   IdleBare/N     Bullet's bare step on that same rested world
 // N dominoes (40 ... 1000) in a line with a detector volume over it and the
 // ball rolling into the first one. One iteration is one whole chain: the
 // frames from the push until the last domino has fallen, the larger count of
@@ -143,6 +147,33 @@ void run(benchmark::State& state, Mode mode) {
     state.counters["chainFrames"] = frames;
 }
 
+// The world of a chain that has fallen and come to rest: every domino
+// settled (at most a minute of frames after the fall).
+std::unique_ptr<ChainWorld> restedChain(int count) {
+    auto w = std::make_unique<ChainWorld>(count, true);
+    for (int frame = 0; frame < kMaxFrames && !w->fallen(); ++frame) w->world->frame(kFrame);
+    auto rested = [&] {
+        for (GameObject* d : w->dominoes)
+            if (d->getComponent<Rigidbody>()->rest() == Rigidbody::Rest::Moving) return false;
+        return true;
+    };
+    for (int frame = 0; frame < 60 * 60 && !rested(); ++frame) w->world->frame(kFrame);
+    return w;
+}
+
+void idle(benchmark::State& state, bool bare) {
+    auto services = quietServices();
+    auto w = restedChain(int(state.range(0)));
+    for (auto _ : state)
+        for (int frame = 0; frame < 60; ++frame) {
+            if (bare) w->physics->bulletWorld().stepSimulation(kFrame, 8, 1.0f / 120.0f);
+            else w->world->frame(kFrame);
+        }
+}
+
+void IdleFrame(benchmark::State& state) { idle(state, false); }
+void IdleBare(benchmark::State& state) { idle(state, true); }
+
 void BareBullet(benchmark::State& state) { run(state, Mode::Bare); }
 void EngineFrame(benchmark::State& state) { run(state, Mode::Frame); }
 void PhysicsStep(benchmark::State& state) { run(state, Mode::Physics); }
@@ -151,6 +182,9 @@ void PhysicsStep(benchmark::State& state) { run(state, Mode::Physics); }
 BENCHMARK(BareBullet) CHAIN_SIZES;
 BENCHMARK(EngineFrame) CHAIN_SIZES;
 BENCHMARK(PhysicsStep) CHAIN_SIZES;
+#define IDLE_SIZES ->Arg(40)->Arg(150)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(IdleFrame) IDLE_SIZES;
+BENCHMARK(IdleBare) IDLE_SIZES;
 
 // The console report, then the ratios of each family to the bare step.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -164,6 +198,11 @@ public:
             double ms = r.GetAdjustedCPUTime();
             auto& best = m_best[{name, n}];
             if (best == 0 || ms < best) best = ms;
+            if (name.rfind("Idle", 0) == 0) {
+                auto& idle = m_idle[{name, n}];
+                if (idle == 0 || ms < idle) idle = ms;
+                continue;
+            }
             auto frames = r.counters.find("chainFrames");
             if (frames != r.counters.end()) m_frames[n] = frames->second.value;
         }
@@ -181,9 +220,19 @@ public:
             std::printf("%6d %7.0f %12.1f %12.1f %12.1f %12.3f %12.3f\n", n, frames, perFrame(bare), perFrame(frame),
                         perFrame(physics), ratio(frame), ratio(physics));
         }
+        if (m_idle.empty()) return;
+        std::printf("\nAt rest (the chain fallen and settled), per frame, lowest CPU time of the repetitions:\n");
+        std::printf("%6s %12s %12s %14s\n", "N", "frame us/f", "bare us/f", "frame / N=40");
+        const double first = m_idle[{"IdleFrame", 40}] / 60.0;
+        for (auto& [key, us] : m_idle) {
+            if (key.first != "IdleFrame") continue;
+            double frame = us / 60.0, bare = m_idle[{"IdleBare", key.second}] / 60.0;
+            std::printf("%6d %12.2f %12.2f %14.2f\n", key.second, frame, bare, first > 0 ? frame / first : 0.0);
+        }
     }
 
 private:
+    std::map<std::pair<std::string, int>, double> m_idle;  // per iteration of 60 frames
     std::map<std::pair<std::string, int>, double> m_best;
     std::map<int, double> m_frames;
 };

@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
         .method("openAbout", &MiniGame::openAbout);
     engine::World world;
     world.setVirtualClock(virtualClock);
+    VEMUGameIdentity identity;  // the version and the name: the platform's and the "appname" text
+    identity.appId = "com.example.minimal";
+    VEMUManager::setGameIdentity(identity);
     VEMUManager::init();
     std::string error;
     if (!world.instantiateScene(engine::SceneJson::parse(kScene), error)) {

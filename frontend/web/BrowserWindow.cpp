@@ -38,6 +38,10 @@ EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const page = window.dominoesPage;
     if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
 });
+EM_JS(void, dom_sound_stop, (), {
+    const page = window.dominoesPage;
+    if (page && page.stopSounds) page.stopSounds();
+});
 // clang-format on
 
 namespace frontend {
@@ -49,10 +53,15 @@ platform::Log& log() { return platform::Services::log(); }
 constexpr const char* kCanvas = "#canvas";
 
 // One-shot clips through the page's Web Audio (started by the first touch,
-// as browsers require; before that a sound is dropped).
+// as browsers require; before that a sound is dropped). The world's sound
+// switched off stops the clips still playing and plays no more.
 class BrowserSound : public engine::WorldObserver {
 public:
+    void onSoundSwitched(bool on) override {
+        if (!on) dom_sound_stop();
+    }
     void onSoundPlayed(const std::string& clip, engine::GameObject& source) override {
+        if (!source.world().soundOn()) return;
         float volume = 1.0f;
         if (const auto* audio = source.getComponent<engine::AudioSource>()) volume = audio->volume;
         dom_sound_play(clip.c_str(), volume);

@@ -2,6 +2,16 @@
 
 namespace platform::ads {
 
+AdNetworksSettings::AdNetworksSettings() {
+    for (const AdNetworkInfo& n : adNetworkTable()) networks[n.name];
+}
+
+const AdNetworkSettings& AdNetworksSettings::of(const std::string& network) const {
+    static const AdNetworkSettings defaults;
+    auto it = networks.find(network);
+    return it == networks.end() ? defaults : it->second;
+}
+
 bool AdNetworksSettings::read(const std::string& text, std::string& error) {
     auto parsed = parseJson(text);
     if (!parsed.value || !parsed.value->is_object()) {
@@ -11,12 +21,12 @@ bool AdNetworksSettings::read(const std::string& text, std::string& error) {
     const JsonValue& doc = *parsed.value;
     problems.clear();
     if (auto it = doc.find("stepMode"); it != doc.end()) {
-        if (it->is_boolean()) topOn.stepMode = admob.stepMode = unity.stepMode = it->get<bool>();
+        if (it->is_boolean())
+            for (auto& [name, network] : networks) network.stepMode = it->get<bool>();
         else problems.push_back("stepMode is not a boolean, kept");
     }
-    if (auto it = doc.find("TopOn"); it != doc.end()) topOn.read(*it, "TopOn.", problems);
-    if (auto it = doc.find("Admob"); it != doc.end()) admob.read(*it, "Admob.", problems);
-    if (auto it = doc.find("Unity"); it != doc.end()) unity.read(*it, "Unity.", problems);
+    for (const AdNetworkInfo& n : adNetworkTable())
+        if (auto it = doc.find(n.name); it != doc.end()) of(n.name).read(*it, std::string(n.name) + ".", problems);
     if (auto it = doc.find("presenter"); it != doc.end()) {
         if (!it->is_object()) {
             problems.push_back("presenter is not an object, kept");
@@ -61,8 +71,8 @@ void AdNetworks::resetGlobal() {
     slot->setUnityDispatcher(std::move(dispatcher));
 }
 
-AdNetworks::AdNetworks()
-    : m_topOn(std::make_unique<TopOn>()), m_admob(std::make_unique<Admob>()), m_unity(std::make_unique<UnityAds>()) {
+AdNetworks::AdNetworks() {
+    for (const AdNetworkInfo& n : adNetworkTable()) m_networks.emplace_back(n.name, n.make());
     auto headless = std::make_shared<HeadlessAdPresenter>(m_settings.displaySeconds);
     m_headless = headless.get();
     m_presenter = headless;
@@ -70,17 +80,19 @@ AdNetworks::AdNetworks()
     configure(m_settings);
 }
 
+SimulatedNetwork* AdNetworks::network(const std::string& name) {
+    for (auto& [n, network] : m_networks)
+        if (n == name) return network.get();
+    return nullptr;
+}
+
 void AdNetworks::wire() {
-    m_topOn->setPresenter(m_presenter);
-    m_admob->setPresenter(m_presenter);
-    m_unity->setPresenter(m_presenter);
+    for (auto& [name, network] : m_networks) network->setPresenter(m_presenter);
 }
 
 void AdNetworks::configure(const AdNetworksSettings& settings) {
     m_settings = settings;
-    m_topOn->server().configure(settings.topOn);
-    m_admob->server().configure(settings.admob);
-    m_unity->server().configure(settings.unity);
+    for (auto& [name, network] : m_networks) network->server().configure(m_settings.of(name));
     if (m_headless) {
         m_headless->setDisplaySeconds(settings.displaySeconds);
         m_headless->setClickEachShow(settings.clickEachShow);
@@ -89,7 +101,7 @@ void AdNetworks::configure(const AdNetworksSettings& settings) {
 
 void AdNetworks::setStepMode(bool stepMode) {
     auto s = m_settings;
-    s.topOn.stepMode = s.admob.stepMode = s.unity.stepMode = stepMode;
+    for (auto& [name, network] : m_networks) s.of(name).stepMode = stepMode;
     configure(s);
 }
 
@@ -100,27 +112,36 @@ void AdNetworks::setPresenter(std::shared_ptr<AdPresenter> presenter) {
     wire();
 }
 
+void AdNetworks::setPrivacy(const AdPrivacy& privacy) {
+    m_privacy = privacy;
+    for (auto& [name, network] : m_networks) network->server().setPrivacy(privacy);
+}
+
+bool AdNetworks::stepping() const {
+    for (auto& [name, network] : m_networks)
+        if (!m_settings.of(name).stepMode) return false;
+    return true;
+}
+
 void AdNetworks::advance(double seconds) {
-    m_topOn->server().advance(seconds);
-    m_admob->server().advance(seconds);
-    m_unity->server().advance(seconds);
-    bool stepping = m_settings.topOn.stepMode && m_settings.admob.stepMode && m_settings.unity.stepMode;
-    if (!stepping) m_presenter->tick(seconds);
+    for (auto& [name, network] : m_networks) network->server().advance(seconds);
+    if (!stepping()) m_presenter->tick(seconds);
 }
 
 bool AdNetworks::hasTimedWork() const {
-    bool stepping = m_settings.topOn.stepMode && m_settings.admob.stepMode && m_settings.unity.stepMode;
-    return m_topOn->server().hasTimedWork() || m_admob->server().hasTimedWork() ||
-           m_unity->server().hasTimedWork() || (!stepping && m_presenter->hasTimedWork());
+    for (auto& [name, network] : m_networks)
+        if (network->server().hasTimedWork()) return true;
+    return !stepping() && m_presenter->hasTimedWork();
 }
 
 size_t AdNetworks::stepAll() {
-    return m_topOn->server().stepAll() + m_admob->server().stepAll() + m_unity->server().stepAll();
+    size_t n = 0;
+    for (auto& [name, network] : m_networks) n += network->server().stepAll();
+    return n;
 }
 
 void AdNetworks::waitIdle() {
-    m_topOn->callbacks().waitIdle();
-    m_admob->callbacks().waitIdle();
+    for (auto& [name, network] : m_networks) network->waitIdle();
 }
 
 void AdNetworks::setWakeHandler(std::function<void()> wake) {
@@ -128,14 +149,12 @@ void AdNetworks::setWakeHandler(std::function<void()> wake) {
     auto forward = [this] {
         if (m_wake) m_wake();
     };
-    m_topOn->server().setWakeHandler(forward);
-    m_admob->server().setWakeHandler(forward);
-    m_unity->server().setWakeHandler(forward);
+    for (auto& [name, network] : m_networks) network->server().setWakeHandler(forward);
 }
 
 void AdNetworks::setUnityDispatcher(UnityAds::Dispatcher dispatcher) {
     m_dispatcher = dispatcher;
-    m_unity->setDispatcher(std::move(dispatcher));
+    unity().setDispatcher(std::move(dispatcher));
 }
 
 }  // namespace platform::ads

@@ -2,7 +2,8 @@
 // The process's three simulated ad networks, their presenter and settings.
 //
 // Settings file ("ad_networks.json" in the data folder; docs/ads.md):
-//   { "TopOn": {<network settings>}, "Admob": {...}, "Unity": {...},
+//   { "<network name>": {<network settings>}, ... (one per network of the
+//     table, AdNetworkTable.h: "TopOn", "Admob", "Unity"),
 //     "presenter": {"displaySeconds": 0.5, "clickEachShow": false},
 //     "stepMode": false }
 // Network settings keys: see AdNetworkSettings::read. Absent file or keys
@@ -15,10 +16,12 @@
 //
 // Threads: main thread, except waitIdle().
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdNetworkTable.h"
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/Admob.h"
 #include "platform/ads/SimAdServer.h"
@@ -28,7 +31,11 @@
 namespace platform::ads {
 
 struct AdNetworksSettings {
-    AdNetworkSettings topOn, admob, unity;
+    AdNetworksSettings();
+    // Each network's settings, by its name in the table (AdNetworkTable.h).
+    AdNetworkSettings& of(const std::string& network) { return networks[network]; }
+    const AdNetworkSettings& of(const std::string& network) const;
+    std::map<std::string, AdNetworkSettings> networks;
     double displaySeconds = 0.5;
     bool clickEachShow = false;
 
@@ -50,9 +57,12 @@ public:
 
     AdNetworks();
 
-    TopOn& topOn() { return *m_topOn; }
-    Admob& admob() { return *m_admob; }
-    UnityAds& unity() { return *m_unity; }
+    // Every network of the table, in its order; none for another name.
+    SimulatedNetwork* network(const std::string& name);
+    // The three client libraries by their own types.
+    TopOn& topOn() { return static_cast<TopOn&>(*network("TopOn")); }
+    Admob& admob() { return static_cast<Admob&>(*network("Admob")); }
+    UnityAds& unity() { return static_cast<UnityAds&>(*network("Unity")); }
 
     void configure(const AdNetworksSettings& settings);
     const AdNetworksSettings& settings() const { return m_settings; }
@@ -64,6 +74,11 @@ public:
     AdPresenter& presenter() { return *m_presenter; }
     std::shared_ptr<AdPresenter> sharedPresenter() const { return m_presenter; }
     HeadlessAdPresenter* headlessPresenter() { return m_headless; }
+
+    // Hands the player's privacy choices to every network (their requests
+    // and shows from now on carry them).
+    void setPrivacy(const AdPrivacy& privacy);
+    const AdPrivacy& privacy() const { return m_privacy; }
 
     void advance(double seconds);
     bool hasTimedWork() const;
@@ -80,9 +95,10 @@ private:
     void wire();
 
     AdNetworksSettings m_settings;
-    std::unique_ptr<TopOn> m_topOn;
-    std::unique_ptr<Admob> m_admob;
-    std::unique_ptr<UnityAds> m_unity;
+    AdPrivacy m_privacy;
+    bool stepping() const;
+
+    std::vector<std::pair<std::string, std::unique_ptr<SimulatedNetwork>>> m_networks;  // table order
     std::shared_ptr<AdPresenter> m_presenter;
     HeadlessAdPresenter* m_headless = nullptr;
     std::function<void()> m_wake;

@@ -19,7 +19,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/ads/AdPrivacy.h"
 
 namespace platform::ads {
 
@@ -28,11 +31,17 @@ enum class AdFormat { Banner, Interstitial, Rewarded };
 const char* adFormatName(AdFormat format);  // "banner", "interstitial", "rewarded"
 
 struct AdPresentation {
+    AdPresentation(uint64_t id_ = 0, std::string network_ = {}, std::string unit_ = {},
+                   AdFormat format_ = AdFormat::Interstitial, std::string position_ = {}, AdPrivacy privacy_ = {})
+        : id(id_), network(std::move(network_)), unit(std::move(unit_)), format(format_),
+          position(std::move(position_)), privacy(privacy_) {}
+
     uint64_t id = 0;        // unique per process
     std::string network;    // "TopOn", "Admob", "Unity"
     std::string unit;       // the network's unit or placement id
     AdFormat format = AdFormat::Interstitial;
     std::string position;   // banners: "top" or "bottom"; empty otherwise
+    AdPrivacy privacy;      // the choices the network showed it under
 };
 
 // Implemented by the networks; called by the presenter on the main thread.

@@ -56,7 +56,7 @@ bool AdmobAd::present(AdFormat format, const std::string& position) {
     m_presentation = nextPresentationId();
     m_state = State::Showing;
     core->onScreen[m_presentation] = shared_from_this();
-    core->presenter->show({m_presentation, "Admob", m_unit, format, position}, core);
+    core->presenter->show({m_presentation, "Admob", m_unit, format, position, core->server.privacy()}, core);
     if (core->presenter->hasTimedWork()) core->server.wake();
     return true;
 }

@@ -25,6 +25,7 @@
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/CallbackThread.h"
 #include "platform/ads/SimAdServer.h"
+#include "platform/ads/SimulatedNetwork.h"
 
 namespace platform::ads {
 
@@ -187,10 +188,10 @@ private:
     bool m_rewarded = false;
 };
 
-class Admob {
+class Admob : public SimulatedNetwork {
 public:
     Admob();
-    ~Admob();
+    ~Admob() override;
     Admob(const Admob&) = delete;
     Admob& operator=(const Admob&) = delete;
 
@@ -203,9 +204,10 @@ public:
     std::shared_ptr<AdmobInterstitialAd> createInterstitialAd(const std::string& unit);
     std::shared_ptr<AdmobRewardedAd> createRewardedAd(const std::string& unit);
 
-    SimAdServer& server();
+    SimAdServer& server() override;
     CallbackThread& callbacks();
-    void setPresenter(std::shared_ptr<AdPresenter> presenter);
+    void setPresenter(std::shared_ptr<AdPresenter> presenter) override;
+    void waitIdle() override { callbacks().waitIdle(); }
     size_t objectsOnScreen() const;
 
 private:

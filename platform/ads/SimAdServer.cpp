@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/Services.h"
+
 namespace platform::ads {
 
 namespace {
@@ -53,7 +55,15 @@ bool SimAdServer::roll(double rate) {
     return std::uniform_real_distribution<double>(0.0, 1.0)(m_random) < rate;
 }
 
+void SimAdServer::setPrivacy(const AdPrivacy& privacy) {
+    m_privacy = privacy;
+    record("setPrivacy " + privacy.text());
+}
+
 void SimAdServer::requestLoad(const std::string& unit, Completion done) {
+    AdRequestRecord request{unit, std::nullopt, m_privacy.personalised()};
+    if (m_privacy.sendsDeviceId()) request.deviceId = Services::device().deviceId();
+    m_requests.push_back(std::move(request));
     LoadOutcome outcome;
     if (roll(m_settings.loadFailureRate)) {
         outcome = {false, kNetworkErrorCode, kNetworkErrorMessage};

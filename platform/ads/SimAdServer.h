@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Json.h"
+#include "platform/ads/AdPrivacy.h"
 
 namespace platform::ads {
 
@@ -36,6 +38,14 @@ struct AdNetworkSettings {
     // latency counts as 0. A key of the wrong type keeps its value too and
     // adds one line to `problems`, named with `prefix` ("TopOn.").
     void read(const JsonValue& object, const std::string& prefix, std::vector<std::string>& problems);
+};
+
+// What one ad request carried to the network: the device id only when the
+// privacy choices allow it, and whether the ad may be personalised.
+struct AdRequestRecord {
+    std::string unit;
+    std::optional<std::string> deviceId;
+    bool personalised = false;
 };
 
 struct LoadOutcome {
@@ -59,6 +69,12 @@ public:
     void configure(const AdNetworkSettings& settings);
     const AdNetworkSettings& settings() const { return m_settings; }
     const std::string& network() const { return m_network; }
+
+    // The player's privacy choices, sent with every later request and show.
+    void setPrivacy(const AdPrivacy& privacy);
+    const AdPrivacy& privacy() const { return m_privacy; }
+    // Every request made, with what it carried (tests).
+    const std::vector<AdRequestRecord>& requests() const { return m_requests; }
 
     void requestLoad(const std::string& unit, Completion done);
     void advance(double seconds);
@@ -97,6 +113,8 @@ private:
     std::deque<Pending> m_pending;
     std::function<void()> m_wake;
     std::vector<std::string> m_calls;
+    AdPrivacy m_privacy;
+    std::vector<AdRequestRecord> m_requests;
 };
 
 // Presentation ids, unique per process (any thread).

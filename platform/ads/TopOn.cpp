@@ -60,7 +60,7 @@ struct TopOn::Core : AdPresentationClient, std::enable_shared_from_this<Core> {
         return id;
     }
     void display(uint64_t id, const std::string& unit, AdFormat format, const std::string& position) {
-        presenter->show({id, "TopOn", unit, format, position}, weak_from_this());
+        presenter->show({id, "TopOn", unit, format, position, server.privacy()}, weak_from_this());
         if (presenter->hasTimedWork()) server.wake();
     }
 

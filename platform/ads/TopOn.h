@@ -23,6 +23,7 @@
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/CallbackThread.h"
 #include "platform/ads/SimAdServer.h"
+#include "platform/ads/SimulatedNetwork.h"
 
 namespace platform::ads {
 
@@ -87,7 +88,7 @@ public:
     virtual void onReward(const std::string& unit, const TopOnCallbackInfo& info) = 0;
 };
 
-class TopOn {
+class TopOn : public SimulatedNetwork {
 public:
     struct Core;
 
@@ -133,7 +134,7 @@ public:
     };
 
     TopOn();
-    ~TopOn();
+    ~TopOn() override;
     TopOn(const TopOn&) = delete;
     TopOn& operator=(const TopOn&) = delete;
 
@@ -149,9 +150,10 @@ public:
     InterstitialService& interstitial() { return m_interstitial; }
     RewardedVideoService& rewardedVideo() { return m_rewardedVideo; }
 
-    SimAdServer& server();
+    SimAdServer& server() override;
     CallbackThread& callbacks();
-    void setPresenter(std::shared_ptr<AdPresenter> presenter);
+    void setPresenter(std::shared_ptr<AdPresenter> presenter) override;
+    void waitIdle() override { callbacks().waitIdle(); }
 
 private:
     std::shared_ptr<Core> m_core;

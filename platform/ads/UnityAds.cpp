@@ -158,7 +158,7 @@ void UnityAds::show(const std::string& placementId, AdFormat format) {
     uint64_t id = nextPresentationId();
     core.shown[id] = {format, placementId, false, format != AdFormat::Rewarded || core.server.rollReward()};
     core.toListeners([placementId](UnityAdsListener& l) { l.onUnityAdsDidStart(placementId); });
-    core.presenter->show({id, "Unity", placementId, format, {}}, m_core);
+    core.presenter->show({id, "Unity", placementId, format, {}, core.server.privacy()}, m_core);
     if (core.presenter->hasTimedWork()) core.server.wake();
 }
 
@@ -196,7 +196,7 @@ void UnityAds::bannerShow(const std::string& placementId, const UnityBannerOptio
     core.shown[id] = {AdFormat::Banner, placementId};
     if (options.showCallback) core.post(options.showCallback);
     core.presenter->show({id, "Unity", placementId, AdFormat::Banner,
-                          core.bannerPosition == UnityBannerPosition::TopCenter ? "top" : "bottom"},
+                          core.bannerPosition == UnityBannerPosition::TopCenter ? "top" : "bottom", core.server.privacy()},
                          m_core);
 }
 

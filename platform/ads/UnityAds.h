@@ -23,6 +23,7 @@
 
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/SimAdServer.h"
+#include "platform/ads/SimulatedNetwork.h"
 
 namespace platform::ads {
 
@@ -50,12 +51,12 @@ struct UnityBannerOptions {
     std::function<void()> clickCallback;
 };
 
-class UnityAds {
+class UnityAds : public SimulatedNetwork {
 public:
     using Dispatcher = std::function<void(std::function<void()>)>;
 
     UnityAds();
-    ~UnityAds();
+    ~UnityAds() override;
     UnityAds(const UnityAds&) = delete;
     UnityAds& operator=(const UnityAds&) = delete;
 
@@ -81,8 +82,8 @@ public:
     void bannerShow(const std::string& placementId, const UnityBannerOptions& options);
     void bannerHide(bool destroy);
 
-    SimAdServer& server();
-    void setPresenter(std::shared_ptr<AdPresenter> presenter);
+    SimAdServer& server() override;
+    void setPresenter(std::shared_ptr<AdPresenter> presenter) override;
     // Placement ids the library readies by itself from the start.
     void setKnownPlacements(const std::vector<std::string>& placementIds);
 

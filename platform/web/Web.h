@@ -19,12 +19,14 @@
 // - Device: a random device id kept in localStorage ("dominoes.device-id"),
 //   the language of ?lang= or the browser's, the canvas width, openUrl() as
 //   a new tab (http and https only).
+// - Haptics: navigator.vibrate where the browser offers it (not Safari).
 // - Native bridge: window.dominoesNative.callStatic(className, method, args)
 //   on the page (docs/web.md), plus the events file record as on desktop.
 #include <memory>
 #include <string>
 
 #include "platform/Device.h"
+#include "platform/Haptics.h"
 #include "platform/Http.h"
 #include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
@@ -36,6 +38,8 @@ class Log;
 std::unique_ptr<Preferences> openWebPreferences(Log& log);
 std::unique_ptr<HttpClient> makeFetchHttpClient();
 std::unique_ptr<NativeBridge> makeWebNativeBridge();
+// navigator.vibrate, where the browser has it.
+std::unique_ptr<Haptics> makeWebHaptics();
 
 class WebDevice : public Device {
 public:
@@ -45,6 +49,7 @@ public:
     std::string appId() const override;
     std::string appVersion() const override;
     std::string systemLanguage() const override;
+    bool languageOverridden() const override { return !m_language.empty(); }
     std::string platformName() const override { return "WebGL"; }
     int screenWidth() const override;
     void quit() override { m_quit = true; }

@@ -91,6 +91,13 @@ public:
 
     bool hasKey(const std::string& key) const override { return read(key).has_value(); }
 
+    Value get(const std::string& key) const override {
+        const auto value = read(key);
+        if (!value) return {};
+        if (value->rfind("s:", 0) == 0) return value->substr(2);
+        return parseInt(*value).value_or(0);
+    }
+
     void setString(const std::string& key, const std::string& value) override {
         write(key, "s:" + value);
         notify(key, value);

@@ -165,6 +165,13 @@ void AdvertBaseController::baseOnFinish(const VEMUString& info) {
     report("onAdClosed", info);
 }
 
+void AdvertBaseController::baseOnShowFailed(const VEMUString& error) {
+    baseLog(U::LOG_TYPE_ERROR, " baseOnShowFailed " + U::text(error));
+    m_ifLoadAndShow = false;
+    m_hostObject = nullptr;
+    if (auto* l = m_listener.get()) l->onAdShowFailed(*this, error);
+}
+
 void AdvertBaseController::baseOnDislike(const VEMUString& info) {
     baseLog(U::LOG_TYPE_DEBUG, " baseOnDislike " + U::text(info));
     if (info) {

@@ -73,6 +73,10 @@ public:
     virtual void baseOnError(const VEMUString& error);
     virtual void baseOnFinish(const VEMUString& info);
     virtual void baseOnDislike(const VEMUString& info);
+    // A show that failed without a hook of its own: one error line, leaves
+    // load-and-show mode, drops the host object and tells the listener
+    // onAdShowFailed; no analytics event.
+    virtual void baseOnShowFailed(const VEMUString& error);
 
     // ---- state, read-only
     int state() const { return m_state; }

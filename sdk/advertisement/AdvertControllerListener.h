@@ -19,4 +19,11 @@ public:
     virtual void onAdRewarded(AdvertBaseController& controller, const std::string& message) = 0;
     virtual void onAdError(AdvertBaseController& controller, const VEMUString& error) = 0;
     virtual void onAdFinish(AdvertBaseController& controller) = 0;
+    // The show the controller asked of its network did not happen, told by a
+    // network event that has no life-event hook of its own (a TopOn or Admob
+    // interstitial that fails to show). No analytics event goes with it.
+    virtual void onAdShowFailed(AdvertBaseController& controller, const VEMUString& error) {
+        (void)controller;
+        (void)error;
+    }
 };

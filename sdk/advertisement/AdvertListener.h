@@ -17,7 +17,9 @@ public:
     virtual void onAdShowed(int type, const std::string& position) = 0;
     virtual void onAdClicked(int type, const std::string& position) = 0;
     virtual void onAdRewarded(int type, const std::string& position) = 0;
-    // Part of the interface; the placement never calls it.
+    // A show that cannot happen or failed: the refusal's reason or the
+    // network's text. Each show asked for ends in exactly one onAdError or
+    // onAdFinished.
     virtual void onAdError(int type, const std::string& position, const std::string& error) = 0;
     virtual void onAdFinished(int type, const std::string& position) = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMUManager.h"
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 
 namespace {
@@ -254,29 +255,8 @@ void AdvertManager::initVendorByAppID(const VEMUString& source, const VEMUString
         return;
     }
     if (!notinit) {
-        auto& networks = AdvertNetworks::hub();
-        if (*source == ADSOURCE_TOPON) {
-            auto pieces = splitAtBar(U::text(appId));
-            if (!appId || pieces.size() < 2) {
-                U::VEMULog(U::LOG_TYPE_ERROR, TAG, "initVendor TopOn appid without appkey, not started");
-            } else {
-                std::string channel = U::text(VEMUManager::channel());
-                networks.topOn().setChannel(channel);
-                networks.topOn().setLogDebug(m_ifDebug);
-                networks.topOn().initSDK(pieces[0], pieces[1]);
-                U::VEMULog(U::LOG_TYPE_DEBUG, TAG,
-                           "initVendor init TopOn channel " + channel + " appid " + pieces[0] + " appkey " + pieces[1] +
-                               " ifdebug " + U::boolText(m_ifDebug));
-            }
-        } else if (*source == ADSOURCE_UNITY) {
-            networks.unity().initialize(U::text(appId), m_ifDebug);
-        } else if (*source == ADSOURCE_ADMOB) {
-            networks.admob().initialize([](const platform::ads::AdmobInitializationStatus& status) {
-                std::string text = status.toString();
-                AdvertNetworks::toMainThread([text] {
-                    U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "initVendor init admob status " + text);
-                });
-            });
+        if (const AdvertControllerFamily* family = findAdvertControllerFamily(*source)) {
+            family->start(appId, m_ifDebug);
         } else {
             U::VEMULog(U::LOG_TYPE_ERROR, TAG, "initVendor unknow adname " + *source);
         }

@@ -29,6 +29,8 @@
 #include "sdk/VEMUUtil.h"
 #include "sdk/advertisement/AdvertPlacement.h"
 
+struct VEMURemoteFetch;  // sdk/VEMURemoteRequest.h
+
 // Placements by position name, in creation order, with constant-time lookup.
 class AdvertPlacementMap {
 public:
@@ -167,8 +169,9 @@ public:
     // VEMUManager::serverBaseUrl() + REMOTE_ADCONFIG_PATH. A reply that
     // differs from the cached "adconfig" runs a configuration pass and is
     // stored under "adconfig" only when the pass takes it; a reply that is
-    // not a JSON object gets one error line and changes nothing.
-    engine::Task updateRemoteConfig(VEMUString channel);
+    // not a JSON object gets one error line and changes nothing. `outcome`,
+    // when given, receives what the fetch found and whether the reply was taken.
+    engine::Task updateRemoteConfig(VEMUString channel, std::shared_ptr<VEMURemoteFetch> outcome = nullptr);
     // Step sequences for the start-up positions "splash_position",
     // "setupbanner_position" and "setupinterstitial_position": the first step
     // (when the engine starts the sequence) looks the position up and calls

@@ -28,38 +28,33 @@ engine::Task loadAndShowStartup(const char* position, const char* missingMessage
 
 }  // namespace
 
-engine::Task AdvertManager::updateRemoteConfig(VEMUString channel) {
-    platform::Form form = U::getWebRequestParam(channel);
-    std::string url = VEMUManager::serverBaseUrl() + REMOTE_ADCONFIG_PATH;
-    U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "updateRemoteConfig " + url);
-    std::shared_ptr<platform::HttpRequest> request = VEMURemoteRequest::postForm(url, form);
-    if (!request->isDone()) co_await engine::waitFor(request);
+engine::Task AdvertManager::updateRemoteConfig(VEMUString channel, std::shared_ptr<VEMURemoteFetch> outcome) {
+    if (!outcome) outcome = std::make_shared<VEMURemoteFetch>();
+    // The reply is parsed once: before its line is written, so that the
+    // document's network keys are masked in it.
+    auto parsed = std::make_shared<platform::JsonParseResult>();
+    auto maskSecrets = [parsed](const std::string& body) {
+        *parsed = platform::parseJson(body);
+        if (parsed->value) registerConfigSecrets(*parsed->value);
+    };
+    engine::Task fetch = VEMURemoteRequest::fetch(TAG, VEMUManager::serverBaseUrl() + REMOTE_ADCONFIG_PATH,
+                                                  std::move(channel), U::PREFERENCE_TAG_ADCONFIG, outcome,
+                                                  std::move(maskSecrets));
+    co_await fetch;
+    if (outcome->outcome != VEMURemoteFetch::Outcome::Changed) co_return;
 
-    const platform::HttpResult& result = request->result();
-    if (result.outcome != platform::HttpOutcome::Success) {
-        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "get remote config netRequest error " + result.error);
-        co_return;
-    }
-    VEMUString cached = U::getPreferenceString(U::PREFERENCE_TAG_ADCONFIG);
-    VEMUString body = VEMURemoteRequest::bodyText(result);
-    if (!body) {
-        U::VEMULog(U::LOG_TYPE_ERROR, TAG, "get remote config error");
-        co_return;
-    }
-    if (!U::isNullorEmptyString(cached) && *cached == *body) {
-        U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "get remote config same with local");
-        co_return;
-    }
-    platform::JsonParseResult parsed = platform::parseJson(*body);
-    // The document may carry network keys that no line may show.
-    if (parsed.value) registerConfigSecrets(*parsed.value);
-    U::VEMULog(U::LOG_TYPE_DEBUG, TAG, "get remote config " + *body);
-    if (!parsed.value || !parsed.value->is_object()) {
-        std::string why = parsed.value ? "not an object" : parsed.error;
+    if (!parsed->value || !parsed->value->is_object()) {
+        std::string why = parsed->value ? "not an object" : parsed->error;
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "get remote config not a JSON object, not used: " + why);
+        outcome->error = "the ad configuration reply is not a JSON object: " + why;
         co_return;
     }
-    if (libInitByJConfig(&*parsed.value)) U::setPreferenceString(U::PREFERENCE_TAG_ADCONFIG, *body);
+    if (libInitByJConfig(&*parsed->value)) {
+        U::setPreferenceString(U::PREFERENCE_TAG_ADCONFIG, outcome->body);
+        outcome->applied = true;
+    } else {
+        outcome->error = "the ad configuration pass refused the reply";
+    }
 }
 
 engine::Task AdvertManager::LoadAndShowSplash(AdvertPlacement::HostObject hostObject,

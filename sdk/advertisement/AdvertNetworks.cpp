@@ -4,6 +4,7 @@
 
 #include "engine/MainThreadQueue.h"
 #include "platform/Services.h"
+#include "sdk/VEMUManager.h"
 #include "sdk/VEMUUtil.h"
 #include "sdk/advertisement/AdvertTimers.h"
 
@@ -46,6 +47,14 @@ void wake() {
 }
 
 void wire() {
+    // What TopOn's and Admob's callback threads were handed before a frame
+    // (answers to loads, shows, closes) is posted before that frame drains
+    // the queue: a game never waits for them itself.
+    static const bool handOver = [] {
+        engine::MainThreadQueue::global().addHandOver([] { AdvertNetworks::hub().waitIdle(); });
+        return true;
+    }();
+    (void)handOver;
     auto& networks = AdvertNetworks::hub();
     networks.setWakeHandler(wake);
     networks.setUnityDispatcher([](std::function<void()> work) { AdvertNetworks::toMainThread(std::move(work)); });
@@ -53,8 +62,23 @@ void wire() {
 }
 }  // namespace
 
+void AdvertNetworks::applyPrivacy(const VEMUPrivacy& privacy) {
+    platform::ads::AdPrivacy p;
+    p.consent = privacy.consent == VEMUConsent::Granted  ? platform::ads::AdConsent::Granted
+                : privacy.consent == VEMUConsent::Denied ? platform::ads::AdConsent::Denied
+                                                         : platform::ads::AdConsent::Unknown;
+    p.childDirected = privacy.childDirected;
+    p.underAgeOfConsent = privacy.underAgeOfConsent;
+    p.doNotSell = privacy.doNotSell;
+    hub().setPrivacy(p);
+    VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_DEBUG, kTag,
+                      std::string("privacy handed to the networks: ") + (p.personalised() ? "personalised" : "non-personalised") +
+                          " ads, " + (p.sendsDeviceId() ? "device id sent" : "no device id"));
+}
+
 void AdvertNetworks::prepare() {
     if (!pump().wired) wire();
+    applyPrivacy(VEMUManager::privacy());
     std::string path = platform::Services::files().persistentDataPath() + "/" +
                        platform::ads::AdNetworks::kSettingsFileName;
     auto text = platform::Services::files().readText(path);

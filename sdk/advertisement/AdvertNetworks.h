@@ -10,17 +10,25 @@
 // since the last frame (virtual time in headless runs), then posts itself
 // again for the next frame.
 //
+// The networks' callback threads hand their work over at the start of every
+// drain of the main-thread queue (MainThreadQueue::addHandOver), so a network
+// event that is due reaches the SDK in the next frame, before its updates.
+//
 // toMainThread() is the one door by which a network event reaches a
 // controller: engine::MainThreadQueue::global().post().
 #include <functional>
 
 #include "platform/ads/AdNetworks.h"
+#include "sdk/VEMUPrivacy.h"
 
 class AdvertNetworks {
 public:
     static platform::ads::AdNetworks& hub() { return platform::ads::AdNetworks::global(); }
     static void prepare();
     static void toMainThread(std::function<void()> work);
+    // Hands the player's privacy choices to every network (prepare() hands
+    // the stored ones, before any network starts).
+    static void applyPrivacy(const VEMUPrivacy& privacy);
     // Fresh networks and pump (tests). Networks start in step mode when asked.
     static void resetForTests(bool stepMode);
 };

@@ -1,33 +1,13 @@
 #include "sdk/advertisement/AdvertPlacement.h"
 
+#include "engine/MainThreadQueue.h"
 #include "platform/Services.h"
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertTimers.h"
-#include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
-#include "sdk/advertisement/admob/AdvertAdmobInterstitialController.h"
-#include "sdk/advertisement/admob/AdvertAdmobRewardedVideoController.h"
-#include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
-#include "sdk/advertisement/topon/AdvertTopOnInterstitialController.h"
-#include "sdk/advertisement/topon/AdvertTopOnRewardedVideoController.h"
-#include "sdk/advertisement/unity/AdvertUnityBannerController.h"
-#include "sdk/advertisement/unity/AdvertUnityInterstitialController.h"
-#include "sdk/advertisement/unity/AdvertUnityRewardedVideoController.h"
 
 namespace {
 using U = VEMUUtil;
-
-template <class Banner, class Interstitial, class Rewarded>
-std::unique_ptr<AdvertBaseController> makeFor(int type, const platform::JsonValue& cfgObj, const std::string& appName,
-                                              const std::string& appDesc, bool ifDebug) {
-    switch (type) {
-        case AdvertManager::ADTYPE_BANNER: return std::make_unique<Banner>(cfgObj, appName, appDesc, ifDebug);
-        case AdvertManager::ADTYPE_INTERSTITIAL:
-        case AdvertManager::ADTYPE_FULLVIDEO:
-            return std::make_unique<Interstitial>(cfgObj, appName, appDesc, ifDebug);
-        case AdvertManager::ADTYPE_REWARDVIDEO: return std::make_unique<Rewarded>(cfgObj, appName, appDesc, ifDebug);
-        default: return nullptr;
-    }
-}
 }  // namespace
 
 AdvertPlacement::AdvertPlacement(int type, std::string position, int showType, int validLaunchTimes, bool ifShow,
@@ -60,20 +40,12 @@ void AdvertPlacement::addAdvertController(const platform::JsonValue& cfgObj, con
     }
     const std::string& appName = manager->AppName();
     const std::string& appDesc = manager->AppDesc();
-    std::unique_ptr<AdvertBaseController> controller;
-    if (*source == AdvertManager::ADSOURCE_TOPON) {
-        controller = makeFor<AdvertTopOnBannerController, AdvertTopOnInterstitialController,
-                             AdvertTopOnRewardedVideoController>(m_type, cfgObj, appName, appDesc, m_ifDebug);
-    } else if (*source == AdvertManager::ADSOURCE_ADMOB) {
-        controller = makeFor<AdvertAdmobBannerController, AdvertAdmobInterstitialController,
-                             AdvertAdmobRewardedVideoController>(m_type, cfgObj, appName, appDesc, m_ifDebug);
-    } else if (*source == AdvertManager::ADSOURCE_UNITY) {
-        controller = makeFor<AdvertUnityBannerController, AdvertUnityInterstitialController,
-                             AdvertUnityRewardedVideoController>(m_type, cfgObj, appName, appDesc, m_ifDebug);
-    } else {
+    const AdvertControllerFamily* family = findAdvertControllerFamily(*source);
+    if (!family) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "addAdvertController unknow source " + *source);
         return;
     }
+    std::unique_ptr<AdvertBaseController> controller = family->make(m_type, cfgObj, appName, appDesc, m_ifDebug);
     if (!controller) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "addAdvertController " + *source + " unknow type " + std::to_string(m_type));
         return;
@@ -103,24 +75,39 @@ int AdvertPlacement::CurrentShowIndexByShowType() {
     return 0;
 }
 
-bool AdvertPlacement::refusedByLaunchTime(const char* what) const {
-    if (m_validLaunchTimes <= 0) return false;
+std::optional<std::string> AdvertPlacement::refusedByLaunchTime(const char* what) const {
+    if (m_validLaunchTimes <= 0) return std::nullopt;
     int runCount = U::AppRunCount();
-    if (runCount >= m_validLaunchTimes) return false;
-    U::VEMULog(U::LOG_TYPE_INFO, TAG,
-               std::string("AdvertPlacement ") + what + " with invalid launch time, validtime " +
-                   std::to_string(m_validLaunchTimes) + " launchtimes " + std::to_string(runCount));
-    return true;
+    if (runCount >= m_validLaunchTimes) return std::nullopt;
+    std::string line = std::string("AdvertPlacement ") + what + " with invalid launch time, validtime " +
+                       std::to_string(m_validLaunchTimes) + " launchtimes " + std::to_string(runCount);
+    U::VEMULog(U::LOG_TYPE_INFO, TAG, line);
+    return line;
+}
+
+void AdvertPlacement::refuseShow(AdvertListener* listener, const std::string& reason) {
+    if (!listener) return;
+    AdvertWeakRef<AdvertListener> weak(listener);
+    engine::MainThreadQueue::global().post([weak, type = m_type, position = m_position, reason] {
+        if (auto* l = weak.get()) l->onAdError(type, position, reason);
+    });
 }
 
 bool AdvertPlacement::internalLoad(const HostObject& hostObject, AdvertListener* listener, bool ifLoadAndShow) {
+    // A load-and-show is a show asked for: its refusal reaches the listener.
+    AdvertListener* caller = ifLoadAndShow ? (listener ? listener : m_listener.get()) : nullptr;
     if (!m_ifShow) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "AdvertPlacement loadAndShow with ifShow false");
+        refuseShow(caller, "AdvertPlacement loadAndShow with ifShow false");
         return false;
     }
-    if (refusedByLaunchTime("loadAndShow")) return false;
+    if (auto why = refusedByLaunchTime("loadAndShow")) {
+        refuseShow(caller, *why);
+        return false;
+    }
     if (m_controllerList.empty()) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "load no controller ");
+        refuseShow(caller, "load no controller ");
         return false;
     }
     if (listener) m_listener = listener;
@@ -151,19 +138,31 @@ bool AdvertPlacement::isLoaded() {
 }
 
 bool AdvertPlacement::show(const HostObject& hostObject, AdvertListener* listener) {
+    AdvertListener* caller = listener ? listener : m_listener.get();
     if (!m_ifShow) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "AdvertPlacement show with ifShow false");
+        refuseShow(caller, "AdvertPlacement show with ifShow false");
         return false;
     }
-    if (refusedByLaunchTime("show")) return false;
+    if (auto why = refusedByLaunchTime("show")) {
+        refuseShow(caller, *why);
+        return false;
+    }
     if (m_onScreen) {
         // A second show would put a second ad over the first one.
-        U::VEMULog(U::LOG_TYPE_WARNING, TAG,
-                   "AdvertPlacement show refused, a full-screen ad of placement " + m_position + " is on screen");
+        const std::string line =
+            "AdvertPlacement show refused, a full-screen ad of placement " + m_position + " is on screen";
+        U::VEMULog(U::LOG_TYPE_WARNING, TAG, line);
+        refuseShow(caller, line);
         return false;
     }
     if (!isLoaded()) {
         U::VEMULog(U::LOG_TYPE_ERROR, TAG, "AdvertPlacement show isLoaded false");
+        // The network's own words, when a controller's last request failed.
+        bool failed = false;
+        for (const auto& c : m_controllerList) failed = failed || c->state() == AdvertBaseController::STATE_ERROR;
+        refuseShow(caller, std::string("AdvertPlacement show isLoaded false") +
+                               (failed && m_error ? ", last error: " + *m_error : std::string()));
         return false;
     }
     if (listener) m_listener = listener;
@@ -174,8 +173,13 @@ bool AdvertPlacement::show(const HostObject& hostObject, AdvertListener* listene
         if (controller.Loaded()) {
             m_lastIndex = index;
             const bool started = controller.show(hostObject, this);
-            if (started && isFullScreen(controller)) {
+            if (!started) {
+                refuseShow(caller, "AdvertPlacement show of " + controller.source() + " unit " +
+                                       U::text(controller.ID()) + " did not start");
+            } else if (isFullScreen(controller)) {
                 m_onScreen = &controller;
+                m_onScreenOpened = false;
+                if (m_closedByWatchdog == &controller) m_closedByWatchdog = nullptr;
                 AdvertTimers::cancel(m_closeWatchdog);
                 m_closeWatchdog = AdvertTimers::after(AdvertManager::closeWatchdogSeconds(), [this] { onCloseWatchdog(); });
             }
@@ -187,6 +191,7 @@ bool AdvertPlacement::show(const HostObject& hostObject, AdvertListener* listene
     }
     U::VEMULog(U::LOG_TYPE_ERROR, TAG,
                "AdvertPlacement show isLoaded true but nothing isloaded, maybe some cache timeout");
+    refuseShow(caller, "AdvertPlacement show isLoaded true but nothing isloaded, maybe some cache timeout");
     return false;
 }
 
@@ -206,8 +211,9 @@ void AdvertPlacement::onAdLoaded(AdvertBaseController&) {
     if (auto* l = m_listener.get()) l->onAdLoaded(m_type, m_position);
 }
 
-void AdvertPlacement::onAdShowed(AdvertBaseController&) {
+void AdvertPlacement::onAdShowed(AdvertBaseController& controller) {
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, " placement " + m_position + " onAdShowed");
+    if (&controller == m_onScreen) m_onScreenOpened = true;
     if (auto* l = m_listener.get()) l->onAdShowed(m_type, m_position);
 }
 
@@ -225,10 +231,36 @@ void AdvertPlacement::onAdRewarded(AdvertBaseController&, const std::string&) {
 void AdvertPlacement::onAdError(AdvertBaseController& controller, const VEMUString& error) {
     U::VEMULog(U::LOG_TYPE_ERROR, TAG, " placement " + m_position + " onAdError " + U::text(error));
     m_error = error;
+    // An error of the shown controller before its ad came up is its failed
+    // show; later ones (a reload after the show, another placement's Unity
+    // error) leave the ad on screen.
+    if (&controller == m_onScreen && !m_onScreenOpened) showFailed(controller, U::text(error));
+}
+
+void AdvertPlacement::onAdShowFailed(AdvertBaseController& controller, const VEMUString& error) {
+    U::VEMULog(U::LOG_TYPE_ERROR, TAG, " placement " + m_position + " onAdShowFailed " + U::text(error));
     if (&controller == m_onScreen) {
-        m_onScreen = nullptr;
-        AdvertTimers::cancel(m_closeWatchdog);
+        showFailed(controller, U::text(error));
+        return;
     }
+    // A load-and-show's show: no guard, but the listener hears it.
+    if (auto* l = m_listener.get()) l->onAdError(m_type, m_position, U::text(error));
+}
+
+void AdvertPlacement::showFailed(AdvertBaseController& controller, const std::string& error) {
+    m_onScreen = nullptr;
+    AdvertTimers::cancel(m_closeWatchdog);
+    if (auto* l = m_listener.get()) l->onAdError(m_type, m_position, error);
+    // The failed show used the loaded ad up (or found none): load another,
+    // once the network's event has been handled to its end.
+    AdvertWeakRef<AdvertPlacement> self(this);
+    AdvertBaseController* which = &controller;
+    engine::MainThreadQueue::global().post([self, which] {
+        AdvertPlacement* placement = self.get();
+        if (!placement) return;
+        for (const auto& c : placement->m_controllerList)
+            if (c.get() == which) c->load(nullptr, placement);
+    });
 }
 
 void AdvertPlacement::onCloseWatchdog() {
@@ -240,15 +272,21 @@ void AdvertPlacement::onCloseWatchdog() {
                    U::text(controller->ID()) + " not closed after " +
                    std::to_string(static_cast<long>(AdvertManager::closeWatchdogSeconds())) +
                    " s, closed by the watchdog");
+    m_closedByWatchdog = controller;
     controller->baseOnFinish(std::string("closed by the watchdog"));
     m_onScreen = nullptr;
 }
 
 void AdvertPlacement::onAdFinish(AdvertBaseController& controller) {
+    bool tell = true;
     if (&controller == m_onScreen) {
         m_onScreen = nullptr;
         AdvertTimers::cancel(m_closeWatchdog);
+    } else if (&controller == m_closedByWatchdog) {
+        // The real close after the watchdog's: the listener heard its finish.
+        m_closedByWatchdog = nullptr;
+        tell = false;
     }
     U::VEMULog(U::LOG_TYPE_DEBUG, TAG, " placement " + m_position + " onAdFinish");
-    if (auto* l = m_listener.get()) l->onAdFinished(m_type, m_position);
+    if (auto* l = tell ? m_listener.get() : nullptr) l->onAdFinished(m_type, m_position);
 }

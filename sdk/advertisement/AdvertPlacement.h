@@ -7,10 +7,18 @@
 // position name.
 //
 // Threads: main thread only (controller events arrive there; docs/ads.md).
+// Every show asked of a placement ends in exactly one onAdError or
+// onAdFinished of the caller's listener (the one given, else the stored one):
+// a refused show hears onAdError with the refusal's reason from the
+// main-thread queue (never from inside show()); a started full-screen show
+// hears onAdFinished at its close (or the watchdog's), or onAdError with the
+// network's text when its show fails before the ad is on screen.
+//
 // Lifetime: owned by the ad manager for the process. The caller's listener
 // is held weakly: the last non-none listener given to a load or show that was
 // not refused, until it is destroyed.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +67,7 @@ public:
     void onAdRewarded(AdvertBaseController& controller, const std::string& message) override;
     void onAdError(AdvertBaseController& controller, const VEMUString& error) override;
     void onAdFinish(AdvertBaseController& controller) override;
+    void onAdShowFailed(AdvertBaseController& controller, const VEMUString& error) override;
 
     // ---- state, read-only
     int type() const { return m_type; }
@@ -72,15 +81,27 @@ public:
     bool ifRewarded() const { return m_ifRewarded; }
     const std::vector<std::unique_ptr<AdvertBaseController>>& controllers() const { return m_controllerList; }
     // The controller whose full-screen ad is on screen (from its show until
-    // its close or error), or none. While one is, show() refuses.
+    // its close, the watchdog or its failed show), or none. While one is,
+    // show() refuses.
     const AdvertBaseController* fullScreenOnScreen() const { return m_onScreen; }
 
 protected:
     // The close that never came: one warning, then the controller finishes
     // as if its network had reported the close.
     void onCloseWatchdog();
+    // A show that cannot happen: onAdError(type, position, reason) for
+    // `listener`, posted to the main-thread queue.
+    void refuseShow(AdvertListener* listener, const std::string& reason);
+    // The on-screen controller's show failed before its ad came up: the
+    // guard is released, the listener hears the error, and the controller
+    // loads again (from the main-thread queue) for the next show.
+    void showFailed(AdvertBaseController& controller, const std::string& error);
 
     AdvertBaseController* m_onScreen = nullptr;
+    bool m_onScreenOpened = false;  // the on-screen controller's ad has been shown
+    // Closed by the watchdog: its late close (if it ever comes) is not a
+    // second finish for the listener.
+    const AdvertBaseController* m_closedByWatchdog = nullptr;
     uint64_t m_closeWatchdog = 0;
 
     int m_type;
@@ -96,5 +117,6 @@ protected:
     std::vector<std::unique_ptr<AdvertBaseController>> m_controllerList;
 
 private:
-    bool refusedByLaunchTime(const char* what) const;
+    // The refusal's line (also logged) when the run count is below the limit.
+    std::optional<std::string> refusedByLaunchTime(const char* what) const;
 };

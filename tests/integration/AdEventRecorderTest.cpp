@@ -70,10 +70,15 @@ protected:
 
 TEST_F(AdEventRecorderTest, FullScreenAdShowsThenClosesByItself) {
     auto client = std::make_shared<Client>();
-    presenter.show({7, "Admob", "unit-1", AdFormat::Interstitial, ""}, client);
+    platform::ads::AdPrivacy privacy;
+    privacy.consent = platform::ads::AdConsent::Granted;
+    privacy.doNotSell = true;
+    presenter.show({7, "Admob", "unit-1", AdFormat::Interstitial, "", privacy}, client);
     ASSERT_EQ(recorded->lines.size(), 1u);
     EXPECT_EQ(recorded->lines[0].dump(),
-              R"({"kind":"ad","event":"show","network":"Admob","unit":"unit-1","format":"interstitial","id":7})");
+              R"({"kind":"ad","event":"show","network":"Admob","unit":"unit-1","format":"interstitial","id":7,)"
+              R"("privacy":{"consent":"granted","childDirected":false,"underAgeOfConsent":false,"doNotSell":true,)"
+              R"("personalised":false}})");
     EXPECT_EQ(presenter.headless(), headless.get());
     EXPECT_TRUE(presenter.hasTimedWork());
 

@@ -191,7 +191,7 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
         "open",
         "click Privacy",
         "click Feedback",
-        R"(mailString [null,"feedback@dravix.example","意见反馈",null])",
+        R"x(mailString [null,"feedback@dravix.example","意见反馈","多米诺骨牌 1.0.0 (com.dravix.dominoes)"])x",
         "click Share",
         R"(shareString [null,"Dominoes","Knock them all down: 53 domino puzzles. https://dravix.example/dominoes"])",
         "click Close",

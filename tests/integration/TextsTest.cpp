@@ -71,7 +71,10 @@ TEST_F(Texts, EveryLevelShowsOnlyTableTextsInChinese) {
             const bool isVersion = object->name() == "AppVersion" && text == platform::Services::device().appVersion();
             EXPECT_TRUE(allowed.count(text) || isLevelLabel || isVersion)
                 << "level " << level << ": " << object->name() << " shows '" << text << "'";
-            EXPECT_FALSE(hasLatinLetter(text)) << "level " << level << ": " << object->name() << " shows '" << text << "'";
+            // The settings panel names each language in itself.
+            const bool isLanguageName = object->name() == "English" && text == "English";
+            EXPECT_FALSE(hasLatinLetter(text) && !isLanguageName)
+                << "level " << level << ": " << object->name() << " shows '" << text << "'";
         }
         EXPECT_GE(shown, 10) << "level " << level;
     }

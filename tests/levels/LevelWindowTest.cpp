@@ -41,9 +41,10 @@ TEST_P(LevelWindow, EveryTurnOfTheStoredWindowWins) {
         const levelgen::TurnCheck check = levelgen::checkTurn(kAssets, level, k);
         if (check.won()) continue;
         ++losses;
-        ADD_FAILURE() << "level " << level << ": turn " << levelgen::gridTurn(k) << " of its window ["
-                      << levelgen::gridTurn(window->from) << ", " << levelgen::gridTurn(window->to)
-                      << "] loses: " << check.why();
+        char line[160];
+        std::snprintf(line, sizeof line, "level %d: turn %.2f of its window [%.2f, %.2f] loses: ", level,
+                      levelgen::gridTurn(k), levelgen::gridTurn(window->from), levelgen::gridTurn(window->to));
+        ADD_FAILURE() << line << check.why();
     }
     EXPECT_EQ(losses, 0);
 }

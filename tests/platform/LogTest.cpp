@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -160,6 +161,34 @@ TEST(RunFile, KeepsThisRunAndThePreviousWithinTheBound) {
     std::ofstream(folder.file("a-file")) << "in the way";
     nowhere.append("dropped");  // no folder to make: the line goes nowhere, nothing throws
     EXPECT_FALSE(nowhere.isOpen());
+}
+
+// The file cannot carry its own end: the cap's notice and a write that
+// fails are also said once on the terminal.
+TEST(FileLogSink, TheCapAndAFailedWriteAreSaidOnceOnStderr) {
+    TempFolder folder;
+    const std::string path = folder.file("game.log");
+    ::testing::internal::CaptureStderr();
+    {
+        FileLogSink capped(path, 300);
+        for (int i = 0; i < 50; ++i) capped.write(LogChannel::Ordinary, "line " + std::to_string(i));
+        EXPECT_FALSE(capped.failed());
+        // A log that is a link to /dev/full, which cannot be moved aside
+        // (a folder holds the previous log's name).
+        const std::string devFull = folder.file("full.log");
+        std::filesystem::create_symlink("/dev/full", devFull);
+        std::filesystem::create_directories(folder.file("full.previous.log/x"));
+        FileLogSink full(devFull);
+        for (int i = 0; i < 5; ++i) full.write(LogChannel::Error, "lost " + std::to_string(i));
+        EXPECT_TRUE(full.failed());
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string cap = "[warning] log: " + path + " reached its limit of 300 bytes";
+    const std::string failed = "[error] log: cannot write " + folder.file("full.log") + ": No space left on device";
+    EXPECT_NE(err.find(cap), std::string::npos) << err;
+    EXPECT_EQ(err.find(cap), err.rfind(cap)) << "once";
+    EXPECT_NE(err.find(failed), std::string::npos) << err;
+    EXPECT_EQ(err.find(failed), err.rfind(failed)) << "once";
 }
 
 TEST(NativeBridge, DesktopCallsAreBoundedWithALimitLine) {

@@ -431,6 +431,41 @@ TEST_F(SyncedStore, ABatchIsOneCommitAtItsEnd) {
     EXPECT_TRUE(ctx.capture->lines().empty());
 }
 
+// A full disk: what the one line says was lost is what the file misses, and
+// what it says was kept is in the file. Later failures only count.
+TEST_F(SyncedStore, AFullDiskSaysWhatWasLostAndWhatWasKept) {
+    prefs->setInt("level", 1);
+    const std::string huge(3 << 20, 'x');  // past the page cache: written to the WAL before the commit
+    {
+        PreferencesBatch frame(*prefs);
+        prefs->setInt("level", 2);
+        vfs.fullDisk = true;
+        prefs->setString("big", huge);  // fails: the frame's transaction is rolled back
+        vfs.fullDisk = false;
+        prefs->setInt("after", 3);      // a transaction of its own, committed at the frame's end
+    }
+    ASSERT_EQ(errorLines(*ctx.capture), 1u);
+    const std::string line = ctx.capture->texts().front();
+    EXPECT_NE(line.find("cannot write \"big\" in " + path), std::string::npos) << line;
+    EXPECT_NE(line.find("this write and the 1 before it in this frame are lost"), std::string::npos) << line;
+    EXPECT_EQ(prefs->unstoredWrites(), 2);
+    EXPECT_EQ(committedInt(path, "level"), 1) << "lost, as the line says";
+    EXPECT_EQ(committedInt(path, "after"), 3) << "kept";
+
+    {
+        PreferencesBatch frame(*prefs);
+        prefs->setInt("level", 4);
+        prefs->setInt("after", 5);
+        vfs.fullDisk = true;
+    }  // the commit fails
+    vfs.fullDisk = false;
+    EXPECT_EQ(errorLines(*ctx.capture), 1u) << "one line for the run";
+    EXPECT_EQ(prefs->unstoredWrites(), 4);
+    EXPECT_EQ(committedInt(path, "after"), 3);
+    prefs->setInt("level", 6);
+    EXPECT_EQ(committedInt(path, "level"), 6) << "the store works again once there is room";
+}
+
 // ------------------------------------------------------------ a data folder that cannot be written
 
 // Runs `body` in a child process that cannot override file permissions (as

@@ -163,4 +163,74 @@ TEST_F(VEMULocalizationTest, ShippedTablesHaveEveryIdInBothLanguages) {
     EXPECT_TRUE(texts(LogChannel::Error).empty());
 }
 
+// The player's choice: stored, read at the first lookup, checked, and beaten
+// for the run by a language given from outside (--lang).
+struct ChoiceCase {
+    const char* name;
+    platform::Preferences::Value stored;
+    const char* system;
+    bool given;  // the system language came with --lang
+    const char* choice;
+    const char* text;
+    const char* warning;  // "" for none
+};
+
+const ChoiceCase kChoices[] = {
+    {"nothing stored follows the system", std::monostate{}, "Chinese", false, "", "中", ""},
+    {"stored Chinese beats an English system", std::string("zh"), "English", false, "zh", "中", ""},
+    {"stored English beats a Chinese system", std::string("en"), "ChineseSimplified", false, "en", "E", ""},
+    {"stored as the system", std::string(""), "Chinese", false, "", "中", ""},
+    {"--lang beats the stored choice", std::string("zh"), "English", true, "", "E", ""},
+    {"an unknown code is the system's", std::string("fr"), "Chinese", false, "", "中",
+     "VEMUMSG VEMULocalization adver the stored language fr is not en or zh, using the system language"},
+    {"an integer is the system's", int64_t{2}, "English", false, "", "E",
+     "VEMUMSG VEMULocalization adver the stored language is not a text, using the system language"},
+};
+
+TEST_F(VEMULocalizationTest, TheStoredChoiceIsReadAtTheFirstLookup) {
+    tables(std::nullopt, "x|E|中\n");
+    for (const auto& c : kChoices) {
+        VEMULocalization::resetForTests();
+        prefs->remove(VEMULocalization::KEY_LANGUAGE);
+        if (const auto* t = std::get_if<std::string>(&c.stored)) prefs->setString(VEMULocalization::KEY_LANGUAGE, *t);
+        if (const auto* n = std::get_if<int64_t>(&c.stored)) prefs->setInt(VEMULocalization::KEY_LANGUAGE, *n);
+        device->language = c.system;
+        device->languageGiven = c.given;
+        capture->clear();
+        EXPECT_EQ(VEMULocalization::getString("x"), c.text) << c.name;
+        EXPECT_EQ(VEMULocalization::languageChoice(), c.choice) << c.name;
+        EXPECT_EQ(texts(LogChannel::Warning),
+                  *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+TEST_F(VEMULocalizationTest, AChoiceIsStoredAndInForceAtOnce) {
+    tables(std::nullopt, "x|E|中\n");
+    device->language = "English";
+    device->languageGiven = true;  // a choice made during a --lang run holds too
+    EXPECT_EQ(VEMULocalization::getString("x"), "E");
+    EXPECT_TRUE(VEMULocalization::setLanguageChoice("zh"));
+    EXPECT_EQ(VEMULocalization::getString("x"), "中");
+    EXPECT_EQ(prefs->getString(VEMULocalization::KEY_LANGUAGE), "zh");
+    EXPECT_EQ(VEMULocalization::languageChoice(), "zh");
+
+    capture->clear();
+    EXPECT_FALSE(VEMULocalization::setLanguageChoice("de"));
+    EXPECT_EQ(texts(LogChannel::Warning),
+              std::vector<std::string>{"VEMUMSG VEMULocalization adver unknown language choice de, kept zh"});
+    EXPECT_EQ(VEMULocalization::getString("x"), "中");
+    EXPECT_EQ(prefs->getString(VEMULocalization::KEY_LANGUAGE), "zh");
+
+    EXPECT_TRUE(VEMULocalization::setLanguageChoice(""));
+    EXPECT_EQ(VEMULocalization::getString("x"), "E");
+    EXPECT_EQ(prefs->getString(VEMULocalization::KEY_LANGUAGE), "");
+
+    // A choice before the tables are read is the one they load with.
+    VEMULocalization::resetForTests();
+    EXPECT_TRUE(VEMULocalization::setLanguageChoice("zh"));
+    EXPECT_EQ(VEMULocalization::m_currentLanguageIndex, VEMULocalization::STRING_ENGLISH);
+    EXPECT_EQ(VEMULocalization::getString("x"), "中");
+}
+
 }  // namespace

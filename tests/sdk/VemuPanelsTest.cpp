@@ -119,14 +119,14 @@ TEST_F(VemuPanelsTest, AbsentSubjectHidesTheShareButton) {
     EXPECT_TRUE(native->calls.empty());
 }
 
-TEST_F(VemuPanelsTest, FeedbackMailsTheSupportAddressWithTheLocalizedSubject) {
+TEST_F(VemuPanelsTest, FeedbackMailsTheSupportAddressWithTheLocalizedSubjectAndTheGamesIdentity) {
     device->language = "Chinese";
     load();
     world.clickButton("FeedbackButton");
     auto mails = callsOf("mailString");
     ASSERT_EQ(mails.size(), 1u);
-    EXPECT_EQ(argTexts(mails[0].args),
-              (std::vector<std::string>{"null", VEMUManager::feedbackMailAddress(), "意见反馈", "null"}));
+    EXPECT_EQ(argTexts(mails[0].args), (std::vector<std::string>{"null", VEMUManager::feedbackMailAddress(), "意见反馈",
+                                                                 "多米诺骨牌 1.2.3 (com.example.app)"}));
 }
 
 TEST_F(VemuPanelsTest, CloseHidesThePanelAndReopeningKeepsItsLabelsAndWiring) {

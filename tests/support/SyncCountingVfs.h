@@ -4,7 +4,9 @@
 // opened meanwhile (openSqlitePreferences passes no VFS name) goes through
 // it. A commit that reaches the disk shows as a sync of the WAL file; one
 // that does not (synchronous=NORMAL or OFF, a batch never committed) shows as
-// none. One at a time; main thread (the counters are atomic all the same).
+// none. With `fullDisk` set, every write to a WAL file fails as on a full
+// disk (SQLITE_FULL). One at a time; main thread (the counters are atomic all
+// the same).
 #include <sqlite3.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@ public:
         s_base = sqlite3_vfs_find(nullptr);
         walSyncs = 0;
         dbSyncs = 0;
+        fullDisk = false;
         m_vfs = *s_base;
         m_vfs.zName = "sync-counting";
         m_vfs.szOsFile = static_cast<int>(sizeof(File)) + s_base->szOsFile;
@@ -33,6 +36,7 @@ public:
 
     static inline std::atomic<int> walSyncs{0};
     static inline std::atomic<int> dbSyncs{0};
+    static inline std::atomic<bool> fullDisk{false};
 
 private:
     struct File {
@@ -57,6 +61,7 @@ private:
     static int close(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
     static int read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), b, n, at); }
     static int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+        if (fullDisk && (self(f)->flags & SQLITE_OPEN_WAL)) return SQLITE_FULL;
         return real(f)->pMethods->xWrite(real(f), b, n, at);
     }
     static int truncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }

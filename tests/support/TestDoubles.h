@@ -19,6 +19,7 @@ public:
     std::string app = "com.example.app";
     std::string version = "1.2.3";
     std::string language = "English";
+    bool languageGiven = false;  // as --lang: the language wins over a stored choice
     int width = 1280;
     std::vector<std::string> openedUrls;
     bool quitAsked = false;
@@ -27,6 +28,7 @@ public:
     std::string appId() const override { return app; }
     std::string appVersion() const override { return version; }
     std::string systemLanguage() const override { return language; }
+    bool languageOverridden() const override { return languageGiven; }
     std::string platformName() const override { return "Linux"; }
     int screenWidth() const override { return width; }
     void quit() override { quitAsked = true; }

@@ -18,7 +18,23 @@ static_assert(sizeof kSeeds / sizeof kSeeds[0] == GameUI::maxLevel);
 // The mends, each the smallest change found that gives the level a wide
 // window without holes; the levels not listed are as their seed lays them.
 const std::map<int, Mend>& mends() {
-    static const std::map<int, Mend> table = {};
+    auto ball = [](float x, float z) {
+        Mend m;
+        m.ballX = x;
+        m.ballZ = z;
+        return m;
+    };
+    auto firstDomino = [](float across) {
+        Mend m;
+        m.domino = 0;
+        m.dominoAcross = across;
+        return m;
+    };
+    static const std::map<int, Mend> table = {
+        {18, firstDomino(-0.10f)}, {19, firstDomino(-0.15f)}, {20, ball(0, 0.05f)},  {21, ball(0.05f, 0)},
+        {22, firstDomino(-0.05f)}, {23, firstDomino(-0.05f)}, {24, ball(-0.05f, 0)}, {28, firstDomino(0.10f)},
+        {30, ball(0, -0.05f)},     {46, firstDomino(-0.10f)}, {50, ball(-0.05f, 0)},
+    };
     return table;
 }
 

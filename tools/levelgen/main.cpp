@@ -215,6 +215,8 @@ int generate(const Options& o) {
     out["margin"] = levelgen::SolverSettings().margin;
     out["windowStep"] = 1.0 / levelgen::WindowRule::kPerDegree;
     out["minWindow"] = levelgen::WindowRule::kMinWidth;
+    out["minWindowFirstLevels"] = levelgen::WindowRule::kMinWidthFirstLevels;
+    out["firstLevels"] = levelgen::WindowRule::kFirstLevels;
     out["levels"] = Json::array();
     for (auto& [level, entry] : entries) out["levels"].push_back(entry);
     writeJson(o.out + "/manifest.json", out);

@@ -51,10 +51,15 @@ if (!window.dominoesNative) {
       noStorage: "此浏览器无法保存进度：可以继续玩，但关闭页面后，现在的进度不会保留。",
     },
   };
-  // Chosen as the game chooses its language: ?lang=, else the browser's first language.
+  // Chosen as the game chooses its language: ?lang=, else the player's
+  // choice in the game's settings (stored as "dominoes:language"), else the
+  // browser's first language.
   function pageLanguage() {
     const asked = new URLSearchParams(window.location.search).get("lang");
-    const locale = (asked || (navigator.languages && navigator.languages[0]) || navigator.language || "").trim();
+    let chosen = null;
+    try { chosen = window.localStorage.getItem("dominoes:language"); } catch (e) {}
+    chosen = chosen === "s:zh" || chosen === "s:en" ? chosen.slice(2) : null;
+    const locale = (asked || chosen || (navigator.languages && navigator.languages[0]) || navigator.language || "").trim();
     return /^(zh|chinese)/i.test(locale) ? "zh" : "en";
   }
   const language = pageLanguage();
@@ -112,7 +117,7 @@ if (!window.dominoesNative) {
   // Sound: Web Audio, started by the first touch, click or key; suspended
   // while the page is hidden and resumed when it shows again, from
   // "suspended" or from iOS's "interrupted" (a call, another app's sound).
-  const sound = { context: null, buffers: {}, loading: {} };
+  const sound = { context: null, buffers: {}, loading: {}, playing: new Set() };
   function resumeAudio() {
     const context = sound.context;
     if (context && (context.state === "suspended" || context.state === "interrupted") && !document.hidden)
@@ -208,9 +213,20 @@ if (!window.dominoesNative) {
       const gain = sound.context.createGain();
       gain.gain.value = Math.max(0, Math.min(1, volume));
       source.connect(gain).connect(sound.context.destination);
+      sound.playing.add(source);
+      source.onended = () => sound.playing.delete(source);
       source.start();
       this.soundsPlayed.push(name);
     },
+    // The game's sound switched off: every clip still playing stops now.
+    stopSounds() {
+      for (const source of sound.playing) {
+        try { source.stop(); } catch (e) { /* already ended */ }
+      }
+      sound.playing.clear();
+      this.soundsStopped += 1;
+    },
+    soundsStopped: 0,  // how often the game stopped the clips playing
     // The buttons on screen and the ads' close buttons, in the page's CSS
     // pixels (the canvas sits inside the safe area), and the canvas's size.
     describe() {

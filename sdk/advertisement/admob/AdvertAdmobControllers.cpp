@@ -1,4 +1,5 @@
 // The three "Admob" controllers.
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 #include "sdk/advertisement/admob/AdvertAdmobBannerController.h"
@@ -11,6 +12,15 @@ using U = VEMUUtil;
 using namespace platform::ads;
 
 Admob& admob() { return AdvertNetworks::hub().admob(); }
+
+// "appid" is only recorded: the client library starts without it.
+void start(const VEMUString&, bool) {
+    admob().initialize([](const AdmobInitializationStatus& status) {
+        std::string text = status.toString();
+        AdvertNetworks::toMainThread(
+            [text] { U::VEMULog(U::LOG_TYPE_DEBUG, AdvertManager::TAG, "initVendor init admob status " + text); });
+    });
+}
 
 // Subscribes `handler` of the controller to `event`. The library calls the
 // subscription on its own thread; it hands the event to the main thread,
@@ -25,6 +35,15 @@ void subscribe(AdmobEvent<Args>& event, std::weak_ptr<C> controller,
     });
 }
 }  // namespace
+
+const AdvertControllerFamily& admobControllerFamily() {
+    static const AdvertControllerFamily family{
+        AdvertManager::ADSOURCE_ADMOB,
+        &makeAdvertControllerOfType<AdvertAdmobBannerController, AdvertAdmobInterstitialController,
+                                    AdvertAdmobRewardedVideoController>,
+        &start};
+    return family;
+}
 
 // ---- shared by the full-screen formats
 
@@ -143,6 +162,7 @@ bool AdvertAdmobInterstitialController::load(const HostObject& hostObject, Adver
     subscribe(m_InterstitialAd->OnAdFailedToLoad, self, &AdvertAdmobInterstitialController::HandleOnAdFailedToLoad);
     subscribe(m_InterstitialAd->OnAdOpening, self, &AdvertAdmobInterstitialController::HandleOnAdOpened);
     subscribe(m_InterstitialAd->OnAdClosed, self, &AdvertAdmobInterstitialController::HandleOnAdClosed);
+    subscribe(m_InterstitialAd->OnAdFailedToShow, self, &AdvertAdmobInterstitialController::HandleOnAdFailedToShow);
     subscribe(m_InterstitialAd->OnAdLeavingApplication, self,
               &AdvertAdmobInterstitialController::HandleOnAdLeavingApplication);
     m_InterstitialAd->loadAd(AdmobAdRequest{});
@@ -176,6 +196,14 @@ void AdvertAdmobInterstitialController::HandleOnAdClosed(const Sender& sender, c
             break;
         }
     }
+}
+
+void AdvertAdmobInterstitialController::HandleOnAdFailedToShow(const Sender& sender,
+                                                               const AdmobAdErrorEventArgs& args) {
+    // Only the current object's show is this controller's: a replaced one
+    // that fails says nothing about the ad now loaded.
+    if (sender && sender != m_InterstitialAd) return;
+    baseOnShowFailed(args.Message);
 }
 
 void AdvertAdmobInterstitialController::HandleOnAdLeavingApplication(const Sender&, const AdmobEventArgs&) {

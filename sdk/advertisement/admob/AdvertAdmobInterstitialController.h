@@ -24,6 +24,8 @@ public:
     void HandleOnAdFailedToLoad(const Sender& sender, const platform::ads::AdmobAdErrorEventArgs& args);
     void HandleOnAdOpened(const Sender& sender, const platform::ads::AdmobEventArgs& args);
     void HandleOnAdClosed(const Sender& sender, const platform::ads::AdmobEventArgs& args);
+    // The ad never came on screen: the placement hears it, no analytics event.
+    void HandleOnAdFailedToShow(const Sender& sender, const platform::ads::AdmobAdErrorEventArgs& args);
     void HandleOnAdLeavingApplication(const Sender& sender, const platform::ads::AdmobEventArgs& args);
 
     const std::shared_ptr<platform::ads::AdmobInterstitialAd>& interstitialAd() const { return m_InterstitialAd; }

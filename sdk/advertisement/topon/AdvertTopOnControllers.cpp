@@ -1,5 +1,7 @@
 // The three "TopOn" controllers.
 #include "platform/Services.h"
+#include "sdk/VEMUManager.h"
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 #include "sdk/advertisement/topon/AdvertTopOnBannerController.h"
@@ -11,7 +13,36 @@ namespace {
 using U = VEMUUtil;
 using platform::ads::TopOnCallbackInfo;
 platform::ads::TopOn& topOn() { return AdvertNetworks::hub().topOn(); }
+
+// "appid" is the app id and the app key joined by "|".
+void start(const VEMUString& appId, bool ifDebug) {
+    const std::string text = U::text(appId);
+    const size_t bar = text.find('|');
+    if (!appId || bar == std::string::npos) {
+        U::VEMULog(U::LOG_TYPE_ERROR, AdvertManager::TAG, "initVendor TopOn appid without appkey, not started");
+        return;
+    }
+    const std::string id = text.substr(0, bar);
+    const size_t next = text.find('|', bar + 1);
+    const std::string key = text.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+    const std::string channel = U::text(VEMUManager::channel());
+    topOn().setChannel(channel);
+    topOn().setLogDebug(ifDebug);
+    topOn().initSDK(id, key);
+    U::VEMULog(U::LOG_TYPE_DEBUG, AdvertManager::TAG,
+               "initVendor init TopOn channel " + channel + " appid " + id + " appkey " + key + " ifdebug " +
+                   U::boolText(ifDebug));
+}
 }  // namespace
+
+const AdvertControllerFamily& topOnControllerFamily() {
+    static const AdvertControllerFamily family{
+        AdvertManager::ADSOURCE_TOPON,
+        &makeAdvertControllerOfType<AdvertTopOnBannerController, AdvertTopOnInterstitialController,
+                                    AdvertTopOnRewardedVideoController>,
+        &start};
+    return family;
+}
 
 // ---- shared
 
@@ -137,6 +168,7 @@ void AdvertTopOnInterstitialController::onInterstitialAdShow(const std::string& 
 
 void AdvertTopOnInterstitialController::onInterstitialAdFailedToShow(const std::string& unit) {
     U::VEMULog(U::LOG_TYPE_ERROR, TAG, "Developer callback onInterstitialAdFailedToShow :" + unit);
+    baseOnShowFailed("TopOn interstitial " + unit + " failed to show");
 }
 
 void AdvertTopOnInterstitialController::onInterstitialAdClose(const std::string& unit, const TopOnCallbackInfo&) {

@@ -1,4 +1,5 @@
 // The three "Unity" controllers.
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 #include "sdk/advertisement/unity/AdvertUnityBannerController.h"
@@ -12,7 +13,19 @@ UnityAds& unity() { return AdvertNetworks::hub().unity(); }
 constexpr const char* kSkipped = "AdvertUnityInterstitial Skipped";
 constexpr const char* kFinished = "AdvertUnityInterstitial Finished";
 constexpr const char* kFailed = "AdvertUnityInterstitial Failed";
+
+// "appid" is the game id; test mode in debug.
+void start(const VEMUString& appId, bool ifDebug) { unity().initialize(U::text(appId), ifDebug); }
 }  // namespace
+
+const AdvertControllerFamily& unityControllerFamily() {
+    static const AdvertControllerFamily family{
+        AdvertManager::ADSOURCE_UNITY,
+        &makeAdvertControllerOfType<AdvertUnityBannerController, AdvertUnityInterstitialController,
+                                    AdvertUnityRewardedVideoController>,
+        &start};
+    return family;
+}
 
 // ---- banner
 

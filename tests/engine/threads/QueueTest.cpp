@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -39,4 +40,26 @@ TEST(MainThreadQueue, ManyPostingThreadsLoseNothing) {
     EXPECT_TRUE(ordered);
     EXPECT_FALSE(wrongThread);
     EXPECT_EQ(queue.pending(), 0u);
+}
+
+// A source with a thread of its own hands its work over at the start of a
+// drain: what that thread was given before the drain runs in it, never a
+// drain later, however slow the thread is.
+TEST(MainThreadQueue, AHandOverPostsBeforeTheDrainRuns) {
+    engine::MainThreadQueue queue;
+    std::atomic<bool> given{false}, posted{false};
+    int ran = 0;
+    std::thread worker([&] {
+        while (!given.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a busy machine
+        queue.post([&] { ++ran; });
+        posted = true;
+    });
+    queue.addHandOver([&] {
+        while (given.load() && !posted.load()) std::this_thread::yield();
+    });
+    given = true;  // the worker now holds work for the main thread
+    EXPECT_EQ(queue.drain(), 1u);
+    EXPECT_EQ(ran, 1);
+    worker.join();
 }

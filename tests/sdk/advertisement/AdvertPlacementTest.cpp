@@ -145,8 +145,12 @@ TEST_F(AdvertPlacementTest, OneFullScreenAdAtATimeAndAWatchdogForTheCloseThatNev
         allReady();
         ASSERT_TRUE(p.show(nullptr, &listener));
         EXPECT_EQ(p.fullScreenOnScreen(), fakes[0]);
-        EXPECT_FALSE(p.show(nullptr));
+        RecordingListener second;
+        EXPECT_FALSE(p.show(nullptr, &second));
         EXPECT_EQ(countLines(refused), 1u);
+        EXPECT_TRUE(second.calls.empty()) << "heard from the queue, not inside show()";
+        deliver();
+        EXPECT_EQ(second.calls, std::vector<std::string>{"error 3 pos"});
         EXPECT_EQ(shown(), std::vector<std::string>{"show 0"}) << "no second ad over the first";
 
         if (c.end) {

@@ -244,7 +244,7 @@ TEST_F(NetworkTest, TopOnRewardedAndInterstitialFlowsThroughTheSimulatedServer) 
     RecordingListener rl;
     for (double rate : {0.0, 1.0}) {
         SCOPED_TRACE(rate);
-        configure([rate](auto& s) { s.topOn.rewardRate = rate; });
+        configure([rate](auto& s) { s.of("TopOn").rewardRate = rate; });
         rl.calls.clear();
         r.load(nullptr, &rl);
         settle();
@@ -272,14 +272,15 @@ TEST_F(NetworkTest, TopOnRewardedAndInterstitialFlowsThroughTheSimulatedServer) 
     }
 
     AdvertPlacement& i = *manager->getPlacement(std::string("i"));
-    configure([](auto& s) { s.topOn.showFailureRate = 1.0; });
+    configure([](auto& s) { s.of("TopOn").showFailureRate = 1.0; });
     i.load(nullptr, &listener);
     settle();
     ASSERT_TRUE(i.show(nullptr));
     settle();
     EXPECT_TRUE(hasLine("VEMUMSG TopOnIntersController adver Developer callback onInterstitialAdFailedToShow :ti"));
-    EXPECT_EQ(i.controllers()[0]->state(), AdvertBaseController::STATE_LOADED);
-    EXPECT_TRUE(i.isLoaded()) << "a failed show leaves the controller loaded";
+    EXPECT_EQ(adEvents("TopOn-Interstitial").back(), "onAdReady") << "no analytics event of its own: a new load";
+    EXPECT_EQ(i.fullScreenOnScreen(), nullptr);
+    EXPECT_TRUE(i.isLoaded());
 }
 
 // ---------------------------------------------------------------- Admob
@@ -315,7 +316,7 @@ TEST_F(NetworkTest, AdmobUsesThePublishedTestUnitsInDebugMode) {
 TEST_F(NetworkTest, AdmobFailedLoadsCarryTheirTexts) {
     AdvertManager* manager = makeManager(document(
         kAllVendors, "[" + place("b", "Banner", unit("Admob", "ab")) + "," + place("i", "Interstitial", unit("Admob", "ai")) + "]"));
-    configure([](auto& s) { s.admob.fillRate = 0; });
+    configure([](auto& s) { s.of("Admob").fillRate = 0; });
     manager->getPlacement(std::string("b"))->load(nullptr);
     manager->getPlacement(std::string("i"))->load(nullptr);
     settle();
@@ -412,13 +413,15 @@ TEST_F(NetworkTest, AdmobRewardedRewardThenClose) {
     EXPECT_TRUE(hasLine("VEMUMSG AdvertBaseController AdmobRewaredController ID ar source Admob baseOnRewarded "));
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"loaded 5 r", "showed 5 r", "rewarded 5 r", "finished 5 r"}));
 
-    configure([](auto& s) { s.admob.showFailureRate = 1; });
+    configure([](auto& s) { s.of("Admob").showFailureRate = 1; });
     p.load(nullptr);
     settle();
     ASSERT_TRUE(p.show(nullptr));
     settle();
     EXPECT_TRUE(hasLine("VEMUMSG AdmobRewaredController Rewardvideo onErrorShow message Ad failed to show"));
-    EXPECT_EQ(p.controllers()[0]->state(), AdvertBaseController::STATE_ERROR);
+    EXPECT_EQ(adEvents("Admob-RewardVideo").at(7), "onAdFailed");
+    EXPECT_EQ(listener.calls.back(), "loaded 5 r") << "after the error, the placement loaded again";
+    EXPECT_EQ(p.controllers()[0]->state(), AdvertBaseController::STATE_LOADED);
 }
 
 TEST_F(NetworkTest, AdmobEventTables) {
@@ -588,8 +591,8 @@ TEST_F(NetworkTest, UnityRewardedResults) {
         AdvertManager::destroyInstance();
         AdvertNetworks::resetForTests(true);
         configure([&](auto& s) {
-            s.unity.showFailureRate = c.showFailure;
-            s.unity.rewardRate = c.rewardRate;
+            s.of("Unity").showFailureRate = c.showFailure;
+            s.of("Unity").rewardRate = c.rewardRate;
         });
         AdvertPlacement& p = build(place("r", "RewardVideo", unit("Unity", "rv")));
         p.load(nullptr, &listener);
@@ -670,7 +673,7 @@ TEST_F(NetworkTest, UnitySecondPassKeepsDropsAndAddsUnits) {
 TEST_F(NetworkTest, UnityErrorReachesEveryListeningController) {
     AdvertManager* manager = makeManager(document(
         kAllVendors, "[" + place("a", "Interstitial", unit("Unity", "va")) + "," + place("b", "Interstitial", unit("Unity", "vb")) + "]"));
-    configure([](auto& s) { s.unity.fillRate = 0; });
+    configure([](auto& s) { s.of("Unity").fillRate = 0; });
     AdvertPlacement* a = manager->getPlacement(std::string("a"));
     AdvertPlacement* b = manager->getPlacement(std::string("b"));
     a->load(nullptr);

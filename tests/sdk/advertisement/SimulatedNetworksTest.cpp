@@ -5,6 +5,7 @@
 
 #include "engine/World.h"
 #include "platform/ads/AdNetworks.h"
+#include "sdk/advertisement/AdvertControllerFamily.h"
 #include "tests/sdk/advertisement/AdsDocuments.h"
 #include "tests/sdk/advertisement/AdsFixture.h"
 
@@ -84,14 +85,14 @@ TEST(AdNetworksSettingsTest, ReadsKnownKeysClampsRatesAndKeepsTheRest) {
     ASSERT_TRUE(s.read(R"({"TopOn":{"fillRate":2,"loadLatency":-1,"seed":9},"Unity":{"rewardRate":-0.5},
                            "presenter":{"displaySeconds":3,"clickEachShow":true},"stepMode":true})",
                        error));
-    EXPECT_EQ(s.topOn.fillRate, 1.0);
-    EXPECT_EQ(s.topOn.loadLatencySeconds, 0.0);
-    EXPECT_EQ(s.topOn.seed, 9u);
-    EXPECT_EQ(s.unity.rewardRate, 0.0);
-    EXPECT_EQ(s.admob.fillRate, 1.0) << "absent keys keep the defaults";
+    EXPECT_EQ(s.of("TopOn").fillRate, 1.0);
+    EXPECT_EQ(s.of("TopOn").loadLatencySeconds, 0.0);
+    EXPECT_EQ(s.of("TopOn").seed, 9u);
+    EXPECT_EQ(s.of("Unity").rewardRate, 0.0);
+    EXPECT_EQ(s.of("Admob").fillRate, 1.0) << "absent keys keep the defaults";
     EXPECT_EQ(s.displaySeconds, 3.0);
     EXPECT_TRUE(s.clickEachShow);
-    EXPECT_TRUE(s.topOn.stepMode && s.admob.stepMode && s.unity.stepMode);
+    EXPECT_TRUE(s.of("TopOn").stepMode && s.of("Admob").stepMode && s.of("Unity").stepMode);
     EXPECT_FALSE(s.read("[1]", error));
     EXPECT_FALSE(s.read("{oops", error));
     EXPECT_FALSE(error.empty());
@@ -132,7 +133,7 @@ TEST_F(AdNetworkSettingsFileTest, TheDataFolderFileSetsTheNetworksAndABadOneIsOn
     std::ofstream(root / "data" / "ad_networks.json") << R"({"Admob":{"fillRate":0}})";
     AdvertManager* manager =
         makeManager(document(kAllVendors, "[" + place("i", "Interstitial", unit("Admob", "ai") + "," + unit("TopOn", "ti")) + "]"));
-    EXPECT_EQ(hub().settings().admob.fillRate, 0.0);
+    EXPECT_EQ(hub().settings().of("Admob").fillRate, 0.0);
     RecordingListener listener;
     manager->getPlacement(std::string("i"))->load(nullptr, &listener);
     settle();
@@ -155,7 +156,7 @@ namespace {
 TEST_F(AdNetworkSettingsFileTest, EngineFramesDriveLatencyAndTheHeadlessDisplayTime) {
     AdvertNetworks::resetForTests(false);
     auto settings = hub().settings();
-    settings.admob.loadLatencySeconds = 0.25;
+    settings.of("Admob").loadLatencySeconds = 0.25;
     settings.displaySeconds = 0.5;
     hub().configure(settings);
     engine::World world;
@@ -184,6 +185,26 @@ TEST_F(AdNetworkSettingsFileTest, EngineFramesDriveLatencyAndTheHeadlessDisplayT
     EXPECT_EQ(listener.calls, (std::vector<std::string>{"loaded 3 i", "showed 3 i", "finished 3 i"}));
     for (int i = 0; i < 5; ++i) world.frame(1.0f / 60);
     EXPECT_EQ(engine::MainThreadQueue::global().pending(), 0u) << "the pump stops when nothing waits";
+}
+
+// The table of networks is whole: each network has its simulated library,
+// its settings entry and the SDK's controller family; the SDK has no family
+// the table lacks.
+TEST(AdNetworkTable, EveryNetworkHasItsLibrarySettingsAndControllerFamily) {
+    platform::ads::AdNetworks networks;
+    const platform::ads::AdNetworksSettings settings;
+    for (const auto& n : platform::ads::adNetworkTable()) {
+        SCOPED_TRACE(n.name);
+        EXPECT_NE(networks.network(n.name), nullptr);
+        EXPECT_EQ(settings.networks.count(n.name), 1u);
+        const AdvertControllerFamily* family = findAdvertControllerFamily(n.sourceKey);
+        ASSERT_NE(family, nullptr);
+        EXPECT_NE(family->make(AdvertManager::ADTYPE_INTERSTITIAL, platform::JsonValue::object(), "a", "d", false),
+                  nullptr);
+    }
+    for (const AdvertControllerFamily* f : advertControllerFamilies())
+        EXPECT_NE(platform::ads::findAdNetwork(f->source), nullptr) << f->source;
+    EXPECT_EQ(platform::ads::findAdNetwork("vivo"), nullptr) << "known sources without controllers are not networks";
 }
 
 }  // namespace

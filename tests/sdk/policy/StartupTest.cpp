@@ -97,7 +97,7 @@ TEST_P(StartupPrecedence, ChoosesTheDocumentAndCreatesTheAdManager) {
               }());
     for (const auto& line : c.lines) EXPECT_TRUE(hasLine(kPrefix + line)) << line;
     // One line says what was chosen and why (no ad document in these cases).
-    EXPECT_TRUE(hasLine(kPrefix + "VEMUManager start: global configuration from " + c.why +
+    EXPECT_TRUE(hasLine(kPrefix + "VEMUManager start: SDK " VEMU_SDK_VERSION ", game com.example.app 1.2.3; global configuration from " + c.why +
                         R"(; ad configuration from none: no stored server reply (preference "adconfig") and no shipped adcfg.json)"));
     EXPECT_EQ(texts().front(), kPrefix + "VEMUManager init");
 
@@ -140,7 +140,8 @@ TEST_F(PolicyTest, StartLineNamesTheAdDocumentAndTheSafetyTimesComeFromTheGlobal
         if (c.shippedFile) writeStreaming("adcfg.json", doc);
         writeStreaming("gbcfg.json", R"({"appname":"A","adclosewatchdog":"30","adrequestsilence":"soon"})");
         ASSERT_TRUE(VEMUManager::init());
-        EXPECT_TRUE(hasLine(kPrefix + "VEMUManager start: global configuration from the shipped gbcfg.json, as there "
+        EXPECT_TRUE(hasLine(kPrefix + "VEMUManager start: SDK " VEMU_SDK_VERSION ", game com.example.app 1.2.3; "
+                                      "global configuration from the shipped gbcfg.json, as there "
                                       R"(is no cached copy (preference "gbconfig", written by a server refresh); ad )"
                                       "configuration from " + c.adWhy));
         EXPECT_EQ(AdvertManager::closeWatchdogSeconds(), 30);

@@ -42,7 +42,7 @@ class AdEventsStressTest : public AdsTest {};
 TEST_F(AdEventsStressTest, ThousandsOfNetworkThreadEventsWhileTheMainThreadLoadsAndShows) {
     AdvertNetworks::resetForTests(false);
     auto settings = hub().settings();
-    for (auto* s : {&settings.topOn, &settings.admob, &settings.unity}) {
+    for (auto* s : {&settings.of("TopOn"), &settings.of("Admob"), &settings.of("Unity")}) {
         s->loadLatencySeconds = 0;
         s->fillRate = 1;
     }

@@ -41,7 +41,7 @@ protected:
     AdvertManager* start() {
         AdvertNetworks::resetForTests(false);
         auto settings = hub().settings();
-        for (auto* s : {&settings.topOn, &settings.admob, &settings.unity}) {
+        for (auto* s : {&settings.of("TopOn"), &settings.of("Admob"), &settings.of("Unity")}) {
             s->loadLatencySeconds = 0;
             s->fillRate = 1;
         }

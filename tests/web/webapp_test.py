@@ -208,6 +208,9 @@ class InstalledAppTest(unittest.TestCase):
         b, site = self.browser, self.site
         b.load(site.url)
         worker_ready(b)
+        b.driver.refresh()  # installed: the worker controls the page
+        wait_started(b)
+        self.assertTrue(b.js("return !!navigator.serviceWorker.controller"))
         old = b.js("return window.dominoesPage.build")
         site.rebuild("the next build")
         # This start is still the old build, whole; the new one installs meanwhile.

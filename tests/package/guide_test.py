@@ -155,11 +155,15 @@ def main():
         fail(f"no '{welcome}, 5 lives' (the localized text and the remote value) in:\n{out}")
     if "configuration refreshed, changed yes" not in out:
         fail("the refresh's callback did not hear the change:\n" + out)
+    if "marbles: heard error reward_video: " not in out:
+        fail("the show asked for before the ad was loaded did not reach onAdError:\n" + out)
     if not any("applyPrivacy" in name for name in coming):
         with open(os.path.join(data, "events.jsonl"), encoding="utf-8") as f:
-            events = [json.loads(line) for line in f if line.strip()]
-        if not any("doNotSell" in json.dumps(e) or "do_not_sell" in json.dumps(e) for e in events):
-            fail("no events line carries the privacy flags")
+            texts = [e.get("text", "") for e in map(json.loads, filter(str.strip, f)) if e.get("kind") == "log"]
+        for wanted in ("setPrivacy consent granted childDirected False underAgeOfConsent False doNotSell True",
+                       "privacy handed to the networks: non-personalised ads, device id sent"):
+            if not any(wanted in text for text in texts):
+                fail(f"no events line says '{wanted}'")
     shutil.rmtree(args.work, ignore_errors=True)
     print("guide test: the guide's game built and ran: " + " | ".join(out.strip().splitlines()))
 

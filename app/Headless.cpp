@@ -60,16 +60,8 @@ int endRun(const Runner& runner, int status) {
 int runHeadless(const AppOptions& options) {
     const RunnerSettings settings = runnerSettingsFor(options, true);
 
-    std::string script;
-    if (!options.scriptFile.empty()) {
-        std::string error;
-        const std::optional<std::string> text = readScriptFile(options.scriptFile, error);
-        if (!text) {
-            std::cerr << "dominoes: " << error << "\n";
-            return 2;
-        }
-        script = *text;
-    }
+    std::optional<Script> script;
+    if (!loadScriptFile(options.scriptFile, options.frames, script)) return 2;
 
     Runner runner(settings);
     if (const int status = startRun(runner, options)) return status;
@@ -78,12 +70,8 @@ int runHeadless(const AppOptions& options) {
         const AutoplaySummary summary = autoplay(runner, options.autoplay, options.frames, std::cout, options.autoplayMiss);
         return endRun(runner, summary.lost == 0 ? 0 : 1);
     }
-    if (!options.scriptFile.empty()) {
-        const ScriptResult result = runScript(runner, script, options.frames);
-        if (!result.ok) {
-            std::cerr << "dominoes: " << options.scriptFile << ": " << result.error << "\n";
-            return 2;
-        }
+    if (script) {
+        runScript(runner, *script, options.frames);
         return endRun(runner, 0);
     }
     const long frames = options.frames >= 0 ? options.frames : AppOptions::kDefaultHeadlessFrames;

@@ -42,8 +42,8 @@ const std::vector<OptionHelp>& optionTable() {
          "(1 to 3600) for it to end instead of stopping at once"},
         {"--assets", "DIR", "assets folder (scenes/, streaming/, resources/, sounds/)"},
         {"--lang", "en|zh", "language of the texts instead of the locale's"},
-        {"--verbose", "", "every log line on the terminal (default: the game's own lines, warnings\n"
-                          "and errors; the whole log is always in DATA/dominoes.log)"},
+        {"--verbose", "", "every log line on the terminal (default: warnings and errors; the\n"
+                          "whole log is always in DATA/dominoes.log)"},
         {"--events-out", "FILE",
          "write every event (log lines, scenes, panels, clicks, sounds,\n"
          "outcomes, preferences, native calls, ads) as one JSON object per line"},
@@ -52,6 +52,8 @@ const std::vector<OptionHelp>& optionTable() {
         {"--screenshot", "FILE", "window: write the picture as PNG after --frames frames (or when\nthe run ends), then exit"},
         {"--window", "WxH", "window size in points, for the window and --screenshot (default 1280x720)"},
         {"--portrait", "", "a phone-shaped window held upright: --window 540x960"},
+        {"--frame-stats", "FILE", "window: write what each frame cost (world, physics, drawing) and\n"
+                                  "whether it drew, as one JSON object per line"},
         {"--script", "FILE",
          "run a scenario: one JSON object per line\n"
          "{\"wait\": frames} {\"click\": \"ButtonName\"} {\"key\": \"back\"}\n"
@@ -171,6 +173,8 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             if (!value(options.scriptFile)) return false;
         } else if (arg == "--screenshot") {
             if (!value(options.screenshotFile)) return false;
+        } else if (arg == "--frame-stats") {
+            if (!value(options.frameStatsFile)) return false;
         } else if (arg == "--window") {
             if (!value(text)) return false;
             if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
@@ -191,6 +195,10 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
     }
     if (options.headless && !options.screenshotFile.empty()) {
         error = "--screenshot needs the window (drop --headless)";
+        return false;
+    }
+    if (options.headless && !options.frameStatsFile.empty()) {
+        error = "--frame-stats needs the window (drop --headless)";
         return false;
     }
     if (options.autoplayMiss > 0 && options.autoplay == 0) {

@@ -19,6 +19,7 @@ struct AppOptions {
     std::string scriptFile;      // empty: no script
     std::string remoteConfig;    // --remote-config URL; empty: no refresh
     std::string screenshotFile;  // window: PNG of the picture after --frames frames (or at the run's end)
+    std::string frameStatsFile;  // window: one JSON line per frame (frontend/FrameStats.h); empty: none
     int windowWidth = 1280;      // --window WxH / --portrait: the window's size in screen points
     int windowHeight = 720;      // (headless: the screen the game is laid out for)
 

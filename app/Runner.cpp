@@ -11,34 +11,27 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "game/GameComponents.h"
 #include "game/GameUI.h"
-#include "platform/Device.h"
-#include "platform/Files.h"
-#include "platform/Http.h"
-#include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/Services.h"
 #include "platform/ads/AdNetworks.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/web/Web.h"
-#endif
 
 namespace {
 
 // The terminal: stdout belongs to the program's own results (the
 // autoplayer's lines), so log lines go to stderr as "[channel] line". Quiet
-// (the default): warnings, errors and the game's own ordinary lines; the
-// SDK's ordinary lines ("VEMUMSG ...", configuration dumps included) go to
-// the log file only. Verbose: every line.
+// (the default): warnings and errors; the ordinary lines (the game's own, a
+// domino count per fallen domino among them, and the SDK's "VEMUMSG ...")
+// go to the log file only. Verbose: every line.
 class TerminalLogSink : public platform::LogSink {
 public:
     explicit TerminalLogSink(bool verbose) : m_verbose(verbose) {}
     void write(platform::LogChannel channel, const std::string& line) override {
-        if (!m_verbose && channel == platform::LogChannel::Ordinary && line.rfind(kSdkLinePrefix, 0) == 0) return;
+        if (!m_verbose && channel == platform::LogChannel::Ordinary) return;
         std::fprintf(stderr, "[%s] %s\n", platform::channelName(channel), line.c_str());
     }
 
 private:
-    static constexpr const char* kSdkLinePrefix = "VEMUMSG ";
     bool m_verbose;
 };
 
@@ -83,29 +76,16 @@ bool Runner::start(std::string& error, int firstScene) {
     // A Runner is one run of the app: the Play counter starts again.
     GameUI::levelValue = 0;
 
-    const std::string dataDir = m_settings.dataDir.empty() ? platform::defaultDataDir() : m_settings.dataDir;
-    auto set = std::make_unique<platform::ServiceSet>();
-    set->log = std::make_unique<platform::Log>();
-    if (m_settings.logToStderr) set->log->addSink(std::make_shared<TerminalLogSink>(m_settings.verbose));
-    set->files = std::make_unique<platform::DesktopFiles>(m_settings.assetsDir, dataDir);
-#ifdef __EMSCRIPTEN__
-    // The browser: the page's storage, fetch and the page's native hook.
-    if (m_settings.memoryPreferences)
-        set->prefs = std::make_unique<platform::MemoryPreferences>();
-    else
-        set->prefs = platform::openWebPreferences(*set->log);
-    set->device = std::make_unique<platform::WebDevice>(m_settings.language);
-    set->http = platform::makeFetchHttpClient();
-    set->native = platform::makeWebNativeBridge();
-    set->haptics = platform::makeWebHaptics();
-#else
-    // A window puts the desktop's haptic device in its place while it is open.
-    set->haptics = std::make_unique<platform::HeadlessHaptics>();
-    if (m_settings.memoryPreferences) {
-        set->prefs = std::make_unique<platform::MemoryPreferences>();
-    } else {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir, ec);
+    platform::ServiceOptions serviceOptions;
+    serviceOptions.assetsDir = m_settings.assetsDir;
+    serviceOptions.dataDir = m_settings.dataDir;
+    serviceOptions.language = m_settings.language;
+    serviceOptions.memoryPreferences = m_settings.memoryPreferences;
+    serviceOptions.logFileName = kLogFileName;
+    serviceOptions.storeFileName = datafolder::kStoreFileName;
+    serviceOptions.maxFileBytes = kDataFileMaxBytes;
+    if (m_settings.logToStderr) serviceOptions.terminal = std::make_shared<TerminalLogSink>(m_settings.verbose);
+    serviceOptions.claimDataFolder = [this, &error](const std::string& dataDir) {
         if (!checkOutputs(dataDir, error)) {
             m_startFailure = StartFailure::BadOutput;
             return false;
@@ -114,25 +94,15 @@ bool Runner::start(std::string& error, int firstScene) {
             m_startFailure = StartFailure::DataInUse;
             return false;
         }
-        const std::string logPath = dataDir + "/" + kLogFileName;
-        auto logFile = std::make_shared<platform::FileLogSink>(logPath, kDataFileMaxBytes);
-        if (logFile->isOpen()) {
-            set->log->addSink(logFile);
-            m_logFile = logFile;
-        } else {
-            m_logMissing = true;
-            set->log->warning("log: cannot write " + logPath + "; this run's log goes only to the terminal");
-        }
-        if (!m_lockWarning.empty()) set->log->warning(m_lockWarning);
-        m_storePath = dataDir + "/" + datafolder::kStoreFileName;
-        set->prefs = platform::openSqlitePreferences(m_storePath, *set->log);
-    }
-    set->device = std::make_unique<platform::DesktopDevice>(m_settings.language);
-    if (!m_settings.memoryPreferences) {
-        set->http = platform::makeCurlHttpClient();
-        set->native = platform::makeDesktopNativeBridge(dataDir + "/native_calls.jsonl", kDataFileMaxBytes);
-    }
-#endif
+        return true;
+    };
+    platform::PlatformServices made = platform::makeServices(serviceOptions);
+    if (!made.set) return false;
+    std::unique_ptr<platform::ServiceSet> set = std::move(made.set);
+    m_logFile = std::move(made.logFile);
+    m_logMissing = made.logMissing;
+    m_storePath = std::move(made.storePath);
+    if (!m_lockWarning.empty()) set->log->warning(m_lockWarning);
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
         m_clock = clock.get();

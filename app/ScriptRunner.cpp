@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "engine/UI.h"
@@ -154,12 +155,14 @@ void Script::apply(const nlohmann::json& command, engine::World& world) {
 }
 
 ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
-    ScriptResult result;
     Script script;
-    if (!script.parse(text, result.error, budget)) {
-        result.ok = false;
-        return result;
-    }
+    std::string error;
+    if (!script.parse(text, error, budget)) return ScriptResult{false, error, 0};
+    return runScript(runner, script, budget);
+}
+
+ScriptResult runScript(Runner& runner, Script& script, long budget) {
+    ScriptResult result;
     while (budget != 0 && !runner.quitRequested() && script.beforeFrame(runner.world())) {
         if (budget > 0) --budget;
         runner.frame();
@@ -182,4 +185,22 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool loadScriptFile(const std::string& path, long frameLimit, std::optional<Script>& script) {
+    script.reset();
+    if (path.empty()) return true;
+    std::string error;
+    const std::optional<std::string> text = readScriptFile(path, error);
+    if (!text) {
+        std::cerr << "dominoes: " << error << "\n";
+        return false;
+    }
+    script.emplace();
+    if (!script->parse(*text, error, frameLimit)) {
+        std::cerr << "dominoes: " << path << ": " << error << "\n";
+        script.reset();
+        return false;
+    }
+    return true;
 }

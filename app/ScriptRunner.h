@@ -50,9 +50,16 @@ struct ScriptResult {
 
 // Runs a whole script headless; frameBudget < 0 means no limit.
 ScriptResult runScript(Runner& runner, const std::string& scriptText, long frameBudget);
+ScriptResult runScript(Runner& runner, Script& script, long frameBudget);
 
 // The text of a script file; none (with a message) when it cannot be read.
 std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
+
+// --script FILE, read and checked before the run starts, for the headless
+// run and the window alike (`frameLimit` as Script::parse). Without a path
+// `script` stays empty; false (after one "dominoes: ..." line on stderr) when
+// the file cannot be read or a line is not a command.
+[[nodiscard]] bool loadScriptFile(const std::string& path, long frameLimit, std::optional<Script>& script);
 
 // The active, interactable button object under a viewport point, or null
 // (the topmost in scene order, as the window hit-tests).

@@ -40,19 +40,7 @@ int runWindowed(const AppOptions& options) {
     }
 
     std::optional<Script> script;
-    if (!options.scriptFile.empty()) {
-        std::string error;
-        const std::optional<std::string> text = readScriptFile(options.scriptFile, error);
-        if (!text) {
-            std::cerr << "dominoes: " << error << "\n";
-            return 2;
-        }
-        script.emplace();
-        if (!script->parse(*text, error, options.frames)) {
-            std::cerr << "dominoes: " << options.scriptFile << ": " << error << "\n";
-            return 2;
-        }
-    }
+    if (!loadScriptFile(options.scriptFile, options.frames, script)) return 2;
     // Scripted runs and screenshots take the headless run's fixed frames and
     // virtual clock, so they repeat exactly and end as they would headless.
     const bool repeatable = script.has_value() || !options.screenshotFile.empty();
@@ -75,6 +63,7 @@ int runWindowed(const AppOptions& options) {
     window.height = options.windowHeight;
     window.frames = options.frames;
     window.screenshotPath = options.screenshotFile;
+    window.frameStatsPath = options.frameStatsFile;
     if (repeatable) window.fixedFrameSeconds = Runner::kHeadlessFrameSeconds;
     // The player closes the ads of an interactive run; scripted runs keep the
     // headless presenter (ads close by themselves, as without a window) and

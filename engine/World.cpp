@@ -1,6 +1,7 @@
 #include "engine/World.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/Audio.h"
 #include "engine/SceneBuilder.h"
@@ -213,7 +214,11 @@ void World::frame(float seconds) {
     platform::Services::http().poll();
     m_scheduler.tick(m_time.m_frameCount);
     // 6. physics
-    if (m_physics) m_physics->simulate(*this, dt);
+    if (m_physics) {
+        const auto physicsStart = std::chrono::steady_clock::now();
+        m_physics->simulate(*this, dt);
+        m_lastPhysicsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - physicsStart).count();
+    }
     // 7. end of frame
     endOfFrame();
 }

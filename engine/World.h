@@ -105,6 +105,9 @@ public:
     // ---- physics
     void setPhysics(std::unique_ptr<PhysicsSystem> physics);
     PhysicsSystem* physics() const { return m_physics.get(); }
+    // Wall-clock seconds the last frame's physics stage took (frame
+    // statistics; no game rule reads it).
+    double lastPhysicsSeconds() const { return m_lastPhysicsSeconds; }
 
     // ---- scenes
     void setBuildOrder(BuildOrder order) { m_buildOrder = std::move(order); }
@@ -196,6 +199,7 @@ private:
     Screen m_screen;
     Scheduler m_scheduler;
     std::unique_ptr<PhysicsSystem> m_physics;
+    double m_lastPhysicsSeconds = 0;
     platform::ManualClock* m_virtualClock = nullptr;
     BuildOrder m_buildOrder;
     ComponentRegistry* m_registry;

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "frontend/Signature.h"
 #include "platform/ads/AdNetworkTable.h"
 #include "sdk/VEMULocalization.h"
 
@@ -147,6 +148,19 @@ void AdOverlay::close(uint64_t id) {
     if (entry.presentation.format == AdFormat::Rewarded && nowSeconds() - entry.shownAt >= m_watchSeconds)
         client->presentationCompleted(id);
     client->presentationClosed(id);
+}
+
+void AdOverlay::sign(Signature& signature) const {
+    const std::vector<AdPresentation> ads = onScreen();
+    signature.add(static_cast<uint64_t>(ads.size()) << 1 | (m_mirrored ? 1u : 0u));
+    signature.add(m_ratio);
+    for (const AdPresentation& p : ads) {
+        signature.add(p.id);
+        signature.add(static_cast<uint64_t>(p.format));
+        signature.add(p.network);
+        signature.add(p.unit);
+        signature.add(p.position);
+    }
 }
 
 void AdOverlay::draw(ImFont* font, int width, int height, float pixelsPerPoint) const {

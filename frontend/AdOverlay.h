@@ -28,6 +28,8 @@ struct ImFont;
 
 namespace frontend {
 
+class Signature;
+
 class AdOverlay : public platform::ads::AdPresenter {
 public:
     explicit AdOverlay(double watchSeconds) : m_watchSeconds(watchSeconds) {}
@@ -54,6 +56,9 @@ public:
 
     // Between ImGui::NewFrame() and ImGui::Render(), over everything else.
     void draw(ImFont* font, int width, int height, float pixelsPerPoint) const;
+    // Folds what draw() shows (the ads on screen; the size comes from the
+    // frame) into a frame's signature (FramePainter.h).
+    void sign(Signature& signature) const;
     // The caption after the ad's network name, from the string tables.
     static std::string captionOf(platform::ads::AdFormat format);
 

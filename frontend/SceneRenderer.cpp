@@ -15,21 +15,27 @@ namespace {
 
 using engine::Vec3;
 
+// Every drawn object is one instance: its model matrix, normal matrix and
+// colour come as per-instance attributes, so a run of objects with the same
+// mesh is one draw call.
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in mat3 aNormalMatrix;
+layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
+flat out vec4 vColor;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = aNormalMatrix * aNormal;
     vLight = uLightViewProjection * world;
+    vColor = aColor;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -38,7 +44,7 @@ const char* kLitFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform vec3 uToLight;
 uniform vec3 uEye;
 uniform int uShadows;
@@ -69,16 +75,16 @@ void main() {
     vec3 ambient = mix(vec3(0.30, 0.28, 0.27), vec3(0.46, 0.49, 0.56), 0.5 + 0.5 * n.y);
     vec3 halfway = normalize(uToLight + toEye);
     float specular = pow(max(dot(n, halfway), 0.0), 48.0) * 0.22 * visible;
-    vec3 color = uColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.62 * diffuse)) + vec3(specular);
-    fragColor = vec4(color, uColor.a);
+    vec3 color = vColor.rgb * (ambient + vec3(1.0, 0.96, 0.88) * (0.62 * diffuse)) + vec3(specular);
+    fragColor = vec4(color, vColor.a);
 }
 )";
 
 const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+void main() { gl_Position = uLightViewProjection * aModel * vec4(aPosition, 1.0); }
 )";
 
 const char* kDepthFragment = R"(#version 330 core
@@ -156,24 +162,28 @@ unsigned link(const char* vertex, const char* fragment, std::string& error) {
 
 GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
-void setMat4(unsigned program, const char* name, const Mat4& m) {
-    glUniformMatrix4fv(uniform(program, name), 1, GL_FALSE, m.m);
-}
-
-void setColor(unsigned program, const engine::Color& c) { glUniform4f(uniform(program, "uColor"), c.r, c.g, c.b, c.a); }
+void setColor(GLint location, const engine::Color& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 
 int meshIndex(engine::Mesh mesh) { return static_cast<int>(mesh); }
+
+// Per instance: model matrix (locations 2-5), normal matrix (6-8), colour (9).
+constexpr unsigned kModelAttribute = 2;
+constexpr size_t kInstanceFloats = 16 + 9 + 4;
+
 
 }  // namespace
 
 SceneRenderer::~SceneRenderer() {
     for (GpuMesh& m : m_meshes) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.shadowVao) glDeleteVertexArrays(1, &m.shadowVao);
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
         if (m.ebo) glDeleteBuffers(1, &m.ebo);
     }
     if (m_lineVao) glDeleteVertexArrays(1, &m_lineVao);
     if (m_lineVbo) glDeleteBuffers(1, &m_lineVbo);
+    if (m_instanceVbo) glDeleteBuffers(1, &m_instanceVbo);
+    if (m_shadowVbo) glDeleteBuffers(1, &m_shadowVbo);
     if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
     if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
     for (unsigned p : {m_litProgram, m_depthProgram, m_flatProgram})
@@ -188,6 +198,14 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     if (!m_depthProgram) return false;
     m_flatProgram = link(kFlatVertex, kFlatFragment, error);
     if (!m_flatProgram) return false;
+    const unsigned lit = m_litProgram;
+    m_lit = {uniform(lit, "uViewProjection"), uniform(lit, "uLightViewProjection"), uniform(lit, "uToLight"),
+             uniform(lit, "uEye"),            uniform(lit, "uShadows"),             uniform(lit, "uShadowTexel"),
+             uniform(lit, "uShadowMap")};
+    m_depth = {uniform(m_depthProgram, "uLightViewProjection")};
+    glGenBuffers(1, &m_instanceVbo);
+    glGenBuffers(1, &m_shadowVbo);
+    m_flat = {uniform(m_flatProgram, "uViewProjection"), uniform(m_flatProgram, "uColor")};
 
     for (engine::Mesh kind : {engine::Mesh::Cube, engine::Mesh::Sphere, engine::Mesh::Plane, engine::Mesh::Cylinder}) {
         const MeshData data = makeMesh(kind);
@@ -208,8 +226,27 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        // The instance attributes (pointed at per run of instances).
+        for (unsigned a = kModelAttribute; a < kModelAttribute + 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
         m.indexCount = static_cast<int>(data.indices.size());
+
+        // The shadow pass's: positions and the model matrix only.
+        glGenVertexArrays(1, &m.shadowVao);
+        glBindVertexArray(m.shadowVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        for (unsigned a = kModelAttribute; a < kModelAttribute + 4; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
+    glBindVertexArray(0);
 
     glGenVertexArrays(1, &m_lineVao);
     glBindVertexArray(m_lineVao);
@@ -246,15 +283,55 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
     return true;
 }
 
-void SceneRenderer::collect(const engine::World& world, const Vec3& eye) {
+void SceneRenderer::prepare(const engine::World& world, int width, int height, Signature& signature) {
+    m_width = width;
+    m_height = height;
     m_items.clear();
+    m_lines.clear();
+    const engine::Camera* camera = world.mainCamera();
+    m_background = camera ? camera->background : engine::Color{0.1f, 0.1f, 0.12f, 1};
+    m_hasCamera = camera && width > 0 && height > 0;
+    signature.add(static_cast<uint64_t>(width) << 32 | static_cast<uint32_t>(height));
+    signature.add(m_background);
+    signature.add(static_cast<uint64_t>(m_hasCamera));
+    if (!m_hasCamera) return;
+
+    m_eye = camera->transform().position();
+    m_cameraRight = camera->transform().right();
+    m_cameraUp = camera->transform().up();
+    m_cameraForward = camera->transform().forward();
+    m_fovY = camera->verticalFieldOfView(static_cast<float>(width) / static_cast<float>(height));
+    m_viewProjection = cameraViewProjection(*camera, width, height);
+    signature.add(m_eye), signature.add(m_cameraRight), signature.add(m_cameraUp), signature.add(m_cameraForward);
+    signature.add(m_fovY), signature.add(m_pixelRatio);
+    signature.add(m_viewProjection.m, 16);
+
     for (engine::GameObject* object : world.objects()) {
         if (!object->activeInHierarchy()) continue;
-        for (const engine::MeshRenderer* renderer : object->getComponents<engine::MeshRenderer>()) {
-            if (!renderer->enabled()) continue;
-            Item item{modelMatrix(object->transform()), renderer->materialColor(), renderer->mesh,
-                      renderer->castShadows, Vec3::distance(eye, object->transform().position())};
-            m_items.push_back(item);
+        bool posed = false;
+        Mat4 model;
+        for (const auto& component : object->components()) {
+            if (component->isDestroyed()) continue;
+            if (const auto* renderer = dynamic_cast<const engine::MeshRenderer*>(component.get())) {
+                if (!renderer->enabled()) continue;
+                if (!posed) {
+                    model = modelMatrix(object->transform());
+                    posed = true;
+                }
+                const Item item{model, renderer->materialColor(), renderer->mesh, renderer->castShadows,
+                                Vec3::distance(m_eye, object->transform().position())};
+                m_items.push_back(item);
+                signature.add(item.model.m, 16);
+                signature.add(item.color);
+                signature.add(static_cast<uint64_t>(meshIndex(item.mesh)) << 1 | (item.castShadows ? 1u : 0u));
+            } else if (const auto* line = dynamic_cast<const engine::LineRenderer*>(component.get())) {
+                if (!line->enabled() || line->positionCount() < 2) continue;
+                m_lines.push_back(line);
+                signature.add(line->width);
+                signature.add(line->color);
+                signature.add(static_cast<uint64_t>(line->positions().size()));
+                for (const Vec3& p : line->positions()) signature.add(p);
+            }
         }
     }
 }
@@ -292,68 +369,111 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProgram);
-    setMat4(m_depthProgram, "uLightViewProjection", lighting.lightViewProjection);
-    for (const Item& item : m_items) {
-        if (!item.castShadows || item.color.a < 0.5f) continue;
-        const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
-        setMat4(m_depthProgram, "uModel", item.model);
-        glBindVertexArray(mesh.vao);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+    // Depth alone does not depend on the order: one draw per mesh.
+    m_shadowModels.clear();
+    int counts[4] = {};
+    for (int mesh = 0; mesh < 4; ++mesh)
+        for (const Item& item : m_items) {
+            if (!item.castShadows || item.color.a < 0.5f || meshIndex(item.mesh) != mesh) continue;
+            m_shadowModels.insert(m_shadowModels.end(), item.model.m, item.model.m + 16);
+            ++counts[mesh];
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, m_shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_shadowModels.size() * sizeof(float)),
+                 m_shadowModels.data(), GL_STREAM_DRAW);
+    size_t first = 0;
+    for (int mesh = 0; mesh < 4; ++mesh) {
+        if (counts[mesh] == 0) continue;
+        const GpuMesh& m = m_meshes[mesh];
+        glBindVertexArray(m.shadowVao);
+        for (unsigned c = 0; c < 4; ++c)
+            glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>((first * 16 + c * 4) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, counts[mesh]);
+        first += static_cast<size_t>(counts[mesh]);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return lighting;
 }
 
-void SceneRenderer::drawItems(const Mat4& viewProjection, const Vec3& eye, const Lighting& lighting) {
+void SceneRenderer::drawItems(const Lighting& lighting) {
     glUseProgram(m_litProgram);
-    setMat4(m_litProgram, "uViewProjection", viewProjection);
-    setMat4(m_litProgram, "uLightViewProjection", lighting.lightViewProjection);
-    glUniform3f(uniform(m_litProgram, "uToLight"), lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
-    glUniform3f(uniform(m_litProgram, "uEye"), eye.x, eye.y, eye.z);
-    glUniform1i(uniform(m_litProgram, "uShadows"), lighting.shadows ? 1 : 0);
-    glUniform1f(uniform(m_litProgram, "uShadowTexel"), 1.0f / static_cast<float>(m_shadowSize));
+    glUniformMatrix4fv(m_lit.viewProjection, 1, GL_FALSE, m_viewProjection.m);
+    glUniformMatrix4fv(m_lit.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+    glUniform3f(m_lit.toLight, lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
+    glUniform3f(m_lit.eye, m_eye.x, m_eye.y, m_eye.z);
+    glUniform1i(m_lit.shadows, lighting.shadows ? 1 : 0);
+    glUniform1f(m_lit.shadowTexel, 1.0f / static_cast<float>(m_shadowSize));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-    glUniform1i(uniform(m_litProgram, "uShadowMap"), 0);
+    glUniform1i(m_lit.shadowMap, 0);
 
-    auto drawOne = [&](const Item& item) {
-        float normals[9];
-        normalMatrix(item.model, normals);
-        setMat4(m_litProgram, "uModel", item.model);
-        glUniformMatrix3fv(uniform(m_litProgram, "uNormalMatrix"), 1, GL_FALSE, normals);
-        setColor(m_litProgram, item.color);
-        const GpuMesh& mesh = m_meshes[meshIndex(item.mesh)];
-        glBindVertexArray(mesh.vao);
-        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
-    };
+    // Opaque items in scene order (equal depths keep the first drawn, as
+    // before), then translucent ones back to front; each as one instance.
+    m_ordered.clear();
+    m_translucent.clear();
+    for (const Item& item : m_items) (item.color.a < 0.999f ? m_translucent : m_ordered).push_back(&item);
+    const size_t opaque = m_ordered.size();
+    std::sort(m_translucent.begin(), m_translucent.end(),
+              [](const Item* a, const Item* b) { return a->depth > b->depth; });
+    m_ordered.insert(m_ordered.end(), m_translucent.begin(), m_translucent.end());
+    if (m_ordered.empty()) return;
 
-    std::vector<const Item*> translucent;
-    glDisable(GL_BLEND);
-    for (const Item& item : m_items) {
-        if (item.color.a < 0.999f)
-            translucent.push_back(&item);
-        else
-            drawOne(item);
+    m_instances.resize(m_ordered.size() * kInstanceFloats);
+    float* out = m_instances.data();
+    for (const Item* item : m_ordered) {
+        std::copy(item->model.m, item->model.m + 16, out);
+        normalMatrix(item->model, out + 16);
+        out[25] = item->color.r, out[26] = item->color.g, out[27] = item->color.b, out[28] = item->color.a;
+        out += kInstanceFloats;
     }
-    if (translucent.empty()) return;
-    std::sort(translucent.begin(), translucent.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(float)), m_instances.data(),
+                 GL_STREAM_DRAW);
+
+    // One draw per run of neighbours with the same mesh.
+    auto drawRuns = [&](size_t begin, size_t end) {
+        for (size_t first = begin; first < end;) {
+            size_t last = first + 1;
+            while (last < end && m_ordered[last]->mesh == m_ordered[first]->mesh) ++last;
+            const GpuMesh& mesh = m_meshes[meshIndex(m_ordered[first]->mesh)];
+            glBindVertexArray(mesh.vao);
+            const size_t stride = kInstanceFloats * sizeof(float);
+            const size_t base = first * stride;
+            for (unsigned c = 0; c < 4; ++c)
+                glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                      reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+            for (unsigned c = 0; c < 3; ++c)
+                glVertexAttribPointer(kModelAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                      reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+            glVertexAttribPointer(kModelAttribute + 7, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<void*>(base + 25 * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(last - first));
+            first = last;
+        }
+    };
+    glDisable(GL_BLEND);
+    drawRuns(0, opaque);
+    if (opaque == m_ordered.size()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item* item : translucent) drawOne(*item);
+    drawRuns(opaque, m_ordered.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera,
-                              int width, int height) {
-    const Vec3 eye = camera.transform().position();
-    const Vec3 camRight = camera.transform().right(), camUp = camera.transform().up();
-    const Vec3 camForward = camera.transform().forward();
-    const float fovY = camera.verticalFieldOfView(height > 0 ? static_cast<float>(width) / height : 1.0f);
+void SceneRenderer::drawLines() {
+    const Vec3 eye = m_eye;
+    const Vec3 camRight = m_cameraRight, camUp = m_cameraUp;
+    const Vec3 camForward = m_cameraForward;
+    const float fovY = m_fovY;
+    const int height = m_height;
     glUseProgram(m_flatProgram);
-    setMat4(m_flatProgram, "uViewProjection", viewProjection);
+    glUniformMatrix4fv(m_flat.viewProjection, 1, GL_FALSE, m_viewProjection.m);
     glBindVertexArray(m_lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
     glEnable(GL_BLEND);
@@ -393,8 +513,7 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
                      m_lineVertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_lineVertices.size() / 3));
     };
-    for (engine::LineRenderer* line : world.findComponents<engine::LineRenderer>()) {
-        if (!line->enabled() || line->positionCount() < 2) continue;
+    for (const engine::LineRenderer* line : m_lines) {
         const std::vector<Vec3>& points = line->positions();
         const float own = std::max(line->width, 0.0f) * 0.5f;
         const auto depth = [&](const Vec3& p) { return Vec3::dot(p - eye, camForward); };
@@ -403,13 +522,14 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
         };
         // A dark outline under the line's colour (LineLook.h), drawn first
         // and without depth, so that the colour lies on it.
-        setColor(m_flatProgram, {lineLook::kOutline.r, lineLook::kOutline.g, lineLook::kOutline.b, line->color.a});
+        setColor(m_flat.color,
+                 {lineLook::kOutline.r, lineLook::kOutline.g, lineLook::kOutline.b, line->color.a});
         glDepthMask(GL_FALSE);
         ribbon(points, [&](const Vec3& p) {
             return core(p) + lineLook::outlineWidth(depth(p), fovY, height, m_pixelRatio);
         });
         glDepthMask(GL_TRUE);
-        setColor(m_flatProgram, line->color);
+        setColor(m_flat.color, line->color);
         ribbon(points, core);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -417,27 +537,22 @@ void SceneRenderer::drawLines(const engine::World& world, const Mat4& viewProjec
     glBindVertexArray(0);
 }
 
-void SceneRenderer::draw(const engine::World& world, int width, int height) {
+void SceneRenderer::draw() {
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
-    const engine::Camera* camera = world.mainCamera();
-    const engine::Color bg = camera ? camera->background : engine::Color{0.1f, 0.1f, 0.12f, 1};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glViewport(0, 0, m_width, m_height);
+    glClearColor(m_background.r, m_background.g, m_background.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera || width <= 0 || height <= 0) return;
+    if (!m_hasCamera) return;
 
-    const Vec3 eye = camera->transform().position();
-    collect(world, eye);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     const Lighting lighting = shadowPass();
-    glViewport(0, 0, width, height);
-    const Mat4 viewProjection = cameraViewProjection(*camera, width, height);
-    drawItems(viewProjection, eye, lighting);
-    drawLines(world, viewProjection, *camera, width, height);
+    glViewport(0, 0, m_width, m_height);
+    drawItems(lighting);
+    drawLines();
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);

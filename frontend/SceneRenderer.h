@@ -1,13 +1,18 @@
 #pragma once
 // Draws the world's 3D content with OpenGL 3.3 core: every active object's
 // enabled MeshRenderer (unit mesh scaled by its transform, its own material
-// colour) lit by one directional light with soft shadows (a 5 x 5 filtered
-// shadow map) and a sky/ground ambient, then every enabled LineRenderer as a
+// colour; neighbours in scene order with the same mesh are one instanced
+// draw call, in the shadow pass every mesh is one) lit by one directional
+// light with soft shadows (a 5 x 5 filtered shadow map) and a sky/ground
+// ambient, then every enabled LineRenderer as a
 // ribbon of its width that faces the camera. The view is the world's main
 // camera; without one, only the clear colour is drawn.
 //
 // Translucent colours (alpha below 1) are drawn after the opaque ones, back
 // to front, blended. Nothing here changes the world.
+//
+// prepare() collects what a frame draws and signs it (FramePainter.h);
+// draw() submits what prepare() collected.
 //
 // Lifetime: create and destroy with the GL context current; init() before
 // the first draw(). Main thread.
@@ -17,6 +22,7 @@
 #include "engine/Rendering.h"
 #include "engine/World.h"
 #include "frontend/RenderMath.h"
+#include "frontend/Signature.h"
 
 namespace frontend {
 
@@ -31,14 +37,18 @@ public:
     // shadowSize x shadowSize texels; false with `error` when the GL context
     // cannot do it.
     bool init(std::string& error, int shadowSize = 2048);
-    // Draws into the bound framebuffer, a drawable of width x height pixels.
-    void draw(const engine::World& world, int width, int height);
+    // Collects the world's drawn objects, lines and camera for a drawable of
+    // width x height pixels into `signature`. What it keeps is valid until the
+    // world changes (the next frame).
+    void prepare(const engine::World& world, int width, int height, Signature& signature);
+    // Draws what prepare() collected into the default framebuffer.
+    void draw();
     // Drawable pixels per CSS pixel, for the lines' least width (LineLook.h).
     void setPixelRatio(float ratio) { m_pixelRatio = ratio > 0 ? ratio : 1.0f; }
 
 private:
     struct GpuMesh {
-        unsigned vao = 0, vbo = 0, ebo = 0;
+        unsigned vao = 0, shadowVao = 0, vbo = 0, ebo = 0;
         int indexCount = 0;
     };
     struct Item {
@@ -54,11 +64,32 @@ private:
         bool shadows = false;
     };
 
-    void collect(const engine::World& world, const engine::Vec3& eye);
     Lighting shadowPass();
-    void drawItems(const Mat4& viewProjection, const engine::Vec3& eye, const Lighting& lighting);
-    void drawLines(const engine::World& world, const Mat4& viewProjection, const engine::Camera& camera, int width,
-                   int height);
+    void drawItems(const Lighting& lighting);
+    void drawLines();
+
+    // Uniform locations, looked up once.
+    struct LitUniforms {
+        int viewProjection, lightViewProjection, toLight, eye, shadows, shadowTexel, shadowMap;
+    } m_lit{};
+    struct DepthUniforms {
+        int lightViewProjection;
+    } m_depth{};
+    struct FlatUniforms {
+        int viewProjection, color;
+    } m_flat{};
+
+    // The prepared frame.
+    int m_width = 0, m_height = 0;
+    engine::Color m_background{};
+    bool m_hasCamera = false;
+    engine::Vec3 m_eye{}, m_cameraRight{}, m_cameraUp{}, m_cameraForward{};
+    float m_fovY = 0;
+    Mat4 m_viewProjection;
+    std::vector<const engine::LineRenderer*> m_lines;
+    std::vector<const Item*> m_translucent, m_ordered;
+    std::vector<float> m_instances, m_shadowModels;  // per-instance attributes, reused every frame
+    unsigned m_instanceVbo = 0, m_shadowVbo = 0;
     float m_pixelRatio = 1.0f;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;

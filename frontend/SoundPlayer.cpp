@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -13,6 +14,25 @@ namespace frontend {
 namespace {
 // Enough for a whole chain of dominoes clacking at once.
 constexpr int kChannels = 24;
+
+// ALSA prints its own lines to stderr when there is no sound card (eight for
+// a missing card, before SDL says it cannot open the device); our one warning
+// says it. SDL opens libasound itself on demand: the library is opened first,
+// its message handler set to one that says nothing, and kept open so SDL gets
+// the very instance. Without libasound there is nothing to quiet.
+extern "C" void dominoesAlsaSaysNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!alsa) return false;
+        using SetHandler = int (*)(decltype(&dominoesAlsaSaysNothing));
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&dominoesAlsaSaysNothing);
+        return true;
+    }();
+    (void)done;
+}
 }  // namespace
 
 SoundPlayer::SoundPlayer(std::string soundsDir) : m_soundsDir(std::move(soundsDir)) {}
@@ -27,6 +47,7 @@ SoundPlayer::~SoundPlayer() {
 bool SoundPlayer::open() {
     if (m_open) return true;
     std::string reason;
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SDL_GetError();
     } else {

@@ -35,10 +35,15 @@ void visit(engine::GameObject& object, const PixelRect& parentRect, std::vector<
 
 std::vector<UIElement> layoutUI(const engine::World& world, int width, int height) {
     std::vector<UIElement> out;
+    layoutUI(world, width, height, out);
+    return out;
+}
+
+void layoutUI(const engine::World& world, int width, int height, std::vector<UIElement>& out) {
+    out.clear();
     const PixelRect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (engine::GameObject* object : world.objects())
         if (!object->transform().parent()) visit(*object, screen, out);
-    return out;
 }
 
 const UIElement* buttonAt(const std::vector<UIElement>& elements, engine::Vec2 screen) {

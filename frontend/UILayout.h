@@ -37,6 +37,8 @@ struct UIElement {
 // Valid until the world changes (the next frame); raw pointers on purpose:
 // the list is rebuilt for every drawing and every pointer event.
 std::vector<UIElement> layoutUI(const engine::World& world, int width, int height);
+// The same into `out` (cleared first), reusing its storage frame after frame.
+void layoutUI(const engine::World& world, int width, int height, std::vector<UIElement>& out);
 
 // The button that a press at `screen` goes to, or null: the topmost panel or
 // button under the point decides (a panel inside a button counts as that

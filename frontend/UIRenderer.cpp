@@ -168,33 +168,60 @@ bool UIRenderer::hasGlyphsFor(const std::string& utf8) const {
     return all;
 }
 
-void UIRenderer::prepare(const engine::World& world) {
-    if (!m_font) return;
-    bool missing = false;
-    auto check = [&](const std::string& text) {
-        forEachCodepoint(text, [&](ImWchar c) {
-            if (c < 0x20 || m_unavailable.count(c) || m_font->FindGlyphNoFallback(c)) return;
-            if (m_requested.count(c)) {
-                m_unavailable.insert(c);  // asked for before: the font lacks it
-                return;
-            }
-            m_requested.insert(c);
-            missing = true;
-        });
-    };
-    for (engine::GameObject* object : world.objects()) {
-        if (!object->activeInHierarchy()) continue;
-        if (const auto* t = object->getComponent<engine::UIText>()) check(t->text);
-        if (const auto* b = object->getComponent<engine::UIButton>()) check(b->label);
-    }
-    if (missing && !m_fontPath.empty()) build();
+void UIRenderer::checkGlyphs(const std::string& text, bool& missing) {
+    forEachCodepoint(text, [&](ImWchar c) {
+        if (c < 0x20 || m_unavailable.count(c) || m_font->FindGlyphNoFallback(c)) return;
+        if (m_requested.count(c)) {
+            m_unavailable.insert(c);  // asked for before: the font lacks it
+            return;
+        }
+        m_requested.insert(c);
+        missing = true;
+    });
 }
 
-void UIRenderer::draw(const engine::World& world, int width, int height, float pixelsPerPoint,
-                      const engine::GameObject* pressedButton) {
+void UIRenderer::prepare(const engine::World& world, int width, int height, float pixelsPerPoint,
+                         const engine::GameObject* pressedButton, Signature& signature) {
+    m_width = width;
+    m_height = height;
+    m_pixelsPerPoint = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
+    m_pressed = pressedButton;
+    layoutUI(world, width, height, m_elements);
+    signature.add(m_pixelsPerPoint);
+    signature.add(static_cast<const void*>(m_font));
+    bool missing = false;
+    for (const UIElement& e : m_elements) {
+        signature.add(e.rect.x0), signature.add(e.rect.y0), signature.add(e.rect.x1), signature.add(e.rect.y1);
+        signature.add(static_cast<uint64_t>(e.panel != nullptr) | static_cast<uint64_t>(e.button != nullptr) << 1 |
+                      static_cast<uint64_t>(e.text != nullptr) << 2 |
+                      static_cast<uint64_t>(e.object == pressedButton) << 3);
+        if (e.panel) signature.add(e.panel->color);
+        if (e.button) {
+            signature.add(e.button->color);
+            signature.add(static_cast<uint64_t>(e.button->interactable));
+            signature.add(e.button->label);
+        }
+        if (e.text) {
+            signature.add(e.text->text);
+            signature.add(e.text->fontSize);
+            signature.add(e.text->color);
+            signature.add(static_cast<uint64_t>(e.text->align));
+        }
+        if (!m_font) continue;
+        if (e.text) checkGlyphs(e.text->text, missing);
+        if (e.button) checkGlyphs(e.button->label, missing);
+    }
+    if (missing && !m_fontPath.empty()) {
+        build();
+        signature.add(static_cast<const void*>(m_font));
+    }
+}
+
+void UIRenderer::draw() {
     m_uploaded = true;
+    const int width = m_width, height = m_height;
     if (!m_font || width <= 0 || height <= 0) return;
-    const float ppp = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
+    const float ppp = m_pixelsPerPoint;
     const float screenHeight = static_cast<float>(height);
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     // Engine pixels (origin bottom-left) -> ImGui points (origin top-left).
@@ -203,12 +230,12 @@ void UIRenderer::draw(const engine::World& world, int width, int height, float p
         max = ImVec2(r.x1 / ppp, (screenHeight - r.y0) / ppp);
     };
 
-    for (const UIElement& e : layoutUI(world, width, height)) {
+    for (const UIElement& e : m_elements) {
         ImVec2 min, max;
         corners(e.rect, min, max);
         if (e.panel) list->AddRectFilled(min, max, toImColor(e.panel->color));
         if (e.button) {
-            const bool pressed = e.object == pressedButton;
+            const bool pressed = e.object == m_pressed;
             const float rounding = std::min((max.y - min.y) * 0.3f, 14.0f / ppp * 2.0f);
             const float dim = !e.button->interactable ? 0.35f : (pressed ? 0.18f : 0.0f);
             const float lift = std::max((max.y - min.y) * 0.06f, 1.0f);

@@ -13,7 +13,8 @@
 //
 // Lifetime: needs the ImGui context and its OpenGL3 backend; main thread.
 // Call prepare() before ImGui::NewFrame() and draw() between NewFrame() and
-// ImGui::Render().
+// ImGui::Render(), in the same frame (the layout prepare() keeps is valid
+// until the world changes).
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include <imgui.h>
 
 #include "engine/World.h"
+#include "frontend/Signature.h"
+#include "frontend/UILayout.h"
 
 namespace frontend {
 
@@ -32,12 +35,14 @@ class UIRenderer {
 public:
     // Builds the atlas (the backend uploads it with its first frame).
     void loadFont(const std::string& fontPath, const std::vector<std::string>& texts);
-    // Rebuilds the atlas when a visible text needs a glyph it lacks.
-    void prepare(const engine::World& world);
-    // Drawable of width x height pixels; `pixelsPerPoint` converts them to
-    // ImGui's coordinates (window points). `pressedButton` is drawn pressed.
-    void draw(const engine::World& world, int width, int height, float pixelsPerPoint,
-              const engine::GameObject* pressedButton);
+    // Lays the UI out for a drawable of width x height pixels and folds what
+    // draw() will draw into `signature`; rebuilds the atlas when a visible
+    // text needs a glyph it lacks. `pixelsPerPoint` converts pixels to
+    // ImGui's coordinates (window points); `pressedButton` is drawn pressed.
+    void prepare(const engine::World& world, int width, int height, float pixelsPerPoint,
+                 const engine::GameObject* pressedButton, Signature& signature);
+    // Draws the prepared UI into ImGui's background draw list.
+    void draw();
 
     // Characters the atlas was asked for (for tests and the log).
     size_t requestedGlyphCount() const { return m_requested.size(); }
@@ -48,6 +53,7 @@ public:
 private:
     void build();
     void addText(const std::string& utf8);
+    void checkGlyphs(const std::string& text, bool& missing);
 
     std::string m_fontPath;
     std::set<ImWchar> m_requested;
@@ -55,6 +61,11 @@ private:
     ImVector<ImWchar> m_ranges;
     ImFont* m_font = nullptr;
     bool m_uploaded = false;
+    // The prepared frame.
+    std::vector<UIElement> m_elements;
+    int m_width = 0, m_height = 0;
+    float m_pixelsPerPoint = 1.0f;
+    const engine::GameObject* m_pressed = nullptr;
 };
 
 }  // namespace frontend

@@ -6,20 +6,22 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "engine/Time.h"
 #include "frontend/AdOverlay.h"
+#include "frontend/FramePainter.h"
+#include "frontend/FrameStats.h"
 #include "frontend/GlApi.h"
 #include "frontend/PointerRouter.h"
-#include "frontend/SceneRenderer.h"
 #include "frontend/Screenshot.h"
 #include "frontend/SoundPlayer.h"
-#include "frontend/UIRenderer.h"
 #include "platform/Services.h"
 
 namespace frontend {
@@ -232,6 +234,10 @@ public:
             case SDL_QUIT: return false;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_router.cancel();
+                // The window system may have lost the picture: paint it again.
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED)
+                    m_exposed = true;
                 return true;
             default: break;
         }
@@ -272,6 +278,8 @@ public:
     }
 
     const PointerInput& pointer() const { return m_router.pointer(); }
+    // True once after the window was exposed, shown or restored.
+    bool takeExposed() { return std::exchange(m_exposed, false); }
 
 private:
     static engine::Vec2 fromWindow(const Drawable& d, int x, int y) {
@@ -283,7 +291,12 @@ private:
 
     engine::World& m_world;
     PointerRouter m_router;
+    bool m_exposed = false;
 };
+
+double secondsSince(uint64_t start) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
 }  // namespace
 
@@ -292,15 +305,21 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
     if (!session.open(options)) return 1;
     engine::World& world = driver.world();
 
-    SceneRenderer scene;
+    FramePainter painter;
     std::string error;
     // A smaller shadow map keeps a software rasterizer near 60 frames per second.
-    if (!scene.init(error, session.software() ? 1024 : 2048)) {
+    if (!painter.init(error, session.software() ? 1024 : 2048, options.fontPath, uiTexts(options.assetsDir))) {
         log().error("frontend: cannot set up drawing: " + error);
         return 1;
     }
-    UIRenderer ui;
-    ui.loadFont(options.fontPath, uiTexts(options.assetsDir));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stats(nullptr, std::fclose);
+    if (!options.frameStatsPath.empty()) {
+        stats.reset(std::fopen(options.frameStatsPath.c_str(), "w"));
+        if (!stats) {
+            log().error("frontend: cannot write the frame statistics to " + options.frameStatsPath);
+            return 1;
+        }
+    }
 
     HapticsInstalled haptics;
     SoundPlayer sound(options.assetsDir + "/sounds");
@@ -326,8 +345,9 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
     uint64_t last = SDL_GetPerformanceCounter();
     // Without vsync (a virtual display, a driver that refuses it) frames are
     // paced by sleeping, except when only the picture at the end matters.
+    // Frames that draw nothing are always paced (no swap waits for them).
     const bool pace = !session.vsync() && options.screenshotPath.empty();
-    long frame = 0;
+    long frame = 0, drawn = 0, inputs = 0;
     bool running = true;
     bool pictureWritten = false;
     int status = 0;
@@ -335,6 +355,7 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         Drawable d = measure(session.window());
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            ++inputs;
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (!input.feed(event, d, driver.acceptsUserInput())) running = false;
         }
@@ -351,23 +372,29 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         last = now;
         if (options.fixedFrameSeconds > 0) seconds = options.fixedFrameSeconds;
         seconds = std::min(seconds, engine::Time::kMaxDeltaTime);
+        FrameRecord record;
+        record.frame = ++frame;
+        record.inputs = inputs;
+        record.steps = 1;
         if (!driver.frame(seconds)) running = false;
+        record.worldMs = record.stepMs = secondsSince(now) * 1000.0;
+        record.physicsMs = world.lastPhysicsSeconds() * 1000.0;
         haptics.haptics().tick();
 
-        ui.prepare(world);
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        scene.draw(world, d.width, d.height);
-        ui.draw(world, d.width, d.height, d.pixelsPerPoint, input.pointer().pressedButton());
-        ads->draw(ui.font(), d.width, d.height, d.pixelsPerPoint);
-        ImGui::Render();
-        glViewport(0, 0, d.width, d.height);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-
-        ++frame;
+        // Drawn only when the picture changed, or was lost, or is to be
+        // written. A frame that draws nothing presents nothing: the last
+        // picture stays in the window (swapping would show a stale buffer).
         const bool lastFrame = !running || (options.frames > 0 && frame >= options.frames);
-        if (lastFrame && !options.screenshotPath.empty()) {
+        const bool picture = lastFrame && !options.screenshotPath.empty();
+        if (input.takeExposed()) painter.invalidate();
+        painter.prepare(world, {d.width, d.height, d.pixelsPerPoint, input.pointer().pressedButton()}, *ads);
+        record.drawn = !hidden && (painter.needsPaint() || picture);
+        if (record.drawn) {
+            painter.paint(*ads, ImGui_ImplSDL2_NewFrame);
+            ++drawn;
+        }
+        record.paint = painter.timings();
+        if (picture) {
             pictureWritten = true;
             if (writeScreenshot(options.screenshotPath, d.width, d.height, error)) {
                 log().ordinary("frontend: screenshot " + options.screenshotPath + " after " + std::to_string(frame) +
@@ -377,13 +404,15 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
                 status = 1;
             }
         }
-        SDL_GL_SwapWindow(session.window());
+        if (record.drawn) SDL_GL_SwapWindow(session.window());
+        if (stats) std::fprintf(stats.get(), "%s\n", record.json().c_str());
         if (lastFrame) break;
-        if (pace || hidden) {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(ticksPerSecond);
+        if (pace || hidden || (!record.drawn && options.screenshotPath.empty())) {
+            const double spent = secondsSince(now);
             if (spent < 1.0 / 60.0) SDL_Delay(static_cast<Uint32>((1.0 / 60.0 - spent) * 1000.0));
         }
     }
+    log().ordinary("frontend: " + std::to_string(frame) + " frames, " + std::to_string(drawn) + " drawn");
     if (!options.screenshotPath.empty() && !pictureWritten) {
         log().error("frontend: the window was closed before the screenshot");
         status = 1;

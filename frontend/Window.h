@@ -6,7 +6,9 @@
 // first touch as the primary pointer, Escape and the Android back key as the
 // back key), sets World::screen() to the drawable size, lets the driver run
 // one frame, draws the 3D scene (SceneRenderer) and the UI (UIRenderer) and
-// presents it with vsync (about 60 frames per second). Sounds the world
+// presents it with vsync (about 60 frames per second). A frame whose picture
+// would not change draws and presents nothing (FramePainter.h): a still
+// screen costs the world's frame alone, paced to 60 a second. Sounds the world
 // plays are mixed by a SoundPlayer; without a sound device the run is silent
 // (one log line).
 //
@@ -48,6 +50,7 @@ struct WindowOptions {
     float fixedFrameSeconds = 0;  // > 0: every frame lasts exactly this
     long frames = -1;             // > 0: stop after this many frames
     std::string screenshotPath;   // non-empty: write the last frame's picture as PNG (after `frames`)
+    std::string frameStatsPath;   // non-empty: one JSON line per frame (frontend/FrameStats.h)
     bool sound = true;
     bool vsync = true;
     // The shown ads, drawn over the game by the window's overlay

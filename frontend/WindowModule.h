@@ -18,7 +18,7 @@
 namespace frontend {
 
 // Raise when FrameDriver, WindowOptions or the entry's meaning changes.
-inline constexpr int kWindowModuleAbi = 2;
+inline constexpr int kWindowModuleAbi = 3;
 inline constexpr int kWindowModuleAbiMismatch = 97;
 inline constexpr const char* kWindowModuleEntry = "dominoes_window_run";
 inline constexpr const char* kWindowModuleFile = "libdominoes-window.so";

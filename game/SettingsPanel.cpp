@@ -181,7 +181,8 @@ void SettingsPanel::layout(bool upright) {
     } else {
         // Two columns: the switches on the left, the languages on the right.
         place(objectOf(m_title), 0.1f, 0.84f, 0.9f, 0.95f);
-        place(objectOf(m_sound), 0.1f, 0.56f, 0.46f, 0.69f);
+        const float lower = vibration ? 0.0f : 0.085f;  // alone, the sound switch sits level with the middle
+        place(objectOf(m_sound), 0.1f, 0.56f - lower, 0.46f, 0.69f - lower);
         place(objectOf(m_vibration), 0.1f, 0.39f, 0.46f, 0.52f);
         place(objectOf(m_languageTitle), 0.54f, 0.72f, 0.9f, 0.8f);
         place(objectOf(m_english), 0.54f, 0.56f, 0.9f, 0.69f);

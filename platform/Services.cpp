@@ -5,10 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef __EMSCRIPTEN__
-#include "platform/web/Web.h"
-#endif
-
 namespace platform {
 
 namespace {
@@ -33,13 +29,7 @@ void fillDefaults(ServiceSet& set) {
         dataDir = scratchDataDir();
         set.files = std::make_unique<DesktopFiles>("assets", dataDir);
     }
-#ifdef __EMSCRIPTEN__
-    if (!set.http) set.http = makeFetchHttpClient();
-    if (!set.device) set.device = std::make_unique<WebDevice>();
-#else
-    if (!set.http) set.http = makeCurlHttpClient();
-    if (!set.device) set.device = std::make_unique<DesktopDevice>();
-#endif
+    fillPlatformDefaults(set);
     if (!set.clock) set.clock = std::make_unique<SystemClock>();
     if (!set.random) set.random = std::make_unique<StdRandom>();
     if (!set.native) {

@@ -25,6 +25,7 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--query", default="")
     parser.add_argument("--play", action="store_true")
+    parser.add_argument("--tap", action="append", default=[], metavar="NAME")
     parser.add_argument("--aim", action="store_true")
     parser.add_argument("--notch", action="store_true")
     args = parser.parse_args()
@@ -41,6 +42,9 @@ def main():
         if args.play or args.aim:
             browser.tap_button("Play")
             browser.wait_for(lambda: browser.button("Play") is None, "the title to go")
+        for name in args.tap:
+            browser.tap_button(name)
+            time.sleep(0.5)
         if args.aim:
             page = browser.page()
             x, y = page["width"] * 0.5, page["height"] * 0.75

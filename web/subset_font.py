@@ -28,6 +28,7 @@ def main() -> int:
     options.layout_features = []
     options.hinting = False
     options.notdef_outline = True
+    options.drop_tables += ["FFTM"]  # FontForge's time stamps: fontTools would say it drops them
     loaded = subset.load_font(font, options)
     subsetter = subset.Subsetter(options)
     subsetter.populate(text="".join(sorted(chars)))

@@ -220,6 +220,8 @@ public:
             std::printf("%6d %7.0f %12.1f %12.1f %12.1f %12.3f %12.3f\n", n, frames, perFrame(bare), perFrame(frame),
                         perFrame(physics), ratio(frame), ratio(physics));
         }
+        std::printf("A ratio below 1 is settling: our fallen dominoes become fixed shapes, while the bare\n"
+                    "world's fallen line leans domino on domino, one island that Bullet keeps awake.\n");
         if (m_idle.empty()) return;
         std::printf("\nAt rest (the chain fallen and settled), per frame, lowest CPU time of the repetitions:\n");
         std::printf("%6s %12s %12s %14s\n", "N", "frame us/f", "bare us/f", "frame / N=40");

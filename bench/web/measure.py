@@ -1,7 +1,12 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The web build's size and start-up, next to the desktop program's.
 
 usage: bench/web/measure.py [SITE_DIR] [--runs N] [--desktop PROGRAM]
+
+Needs the web build (./play --web --build-only) and Debian's Chromium,
+chromium-driver and python3-selenium, which it installs when they are
+missing (scripts/deps --browser); it runs under Debian's /usr/bin/python3,
+whatever python3 comes first on PATH.
 
 - Download: every file a first visit fetches (page, script, wasm, data),
   gzip-compressed at level 9 as web/serve.py sends them, and their total.
@@ -106,6 +111,9 @@ def desktop(program, runs):
 
 
 def main():
+    # Debian's Python is the one with Debian's selenium.
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3", __file__] + sys.argv[1:])
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("site", nargs="?", default=str(ROOT / "build" / "web" / "site"))
     parser.add_argument("--runs", type=int, default=5)
@@ -114,6 +122,7 @@ def main():
     if not os.path.isfile(os.path.join(args.site, site_file(args.site, "game.wasm"))):
         print(f"measure: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
         return 2
+    subprocess.run([str(ROOT / "scripts" / "deps"), "--browser"], check=True)  # Chromium and selenium
     web_sizes(args.site)
     web_first_frame(args.site, args.runs)
     desktop(args.desktop, args.runs)

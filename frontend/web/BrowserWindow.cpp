@@ -9,17 +9,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/Audio.h"
 #include "engine/Time.h"
 #include "frontend/AdOverlay.h"
+#include "frontend/FramePainter.h"
+#include "frontend/FrameStats.h"
 #include "frontend/GlApi.h"
 #include "frontend/PointerRouter.h"
-#include "frontend/SceneRenderer.h"
 #include "frontend/UILayout.h"
-#include "frontend/UIRenderer.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetworks.h"
+#include "sdk/VEMULocalization.h"
 
 // The page side (web/page/index.html defines window.dominoesPage).
 // clang-format off
@@ -37,6 +39,10 @@ EM_JS(int, dom_page_paused, (), {
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const page = window.dominoesPage;
     if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
+});
+EM_JS(void, dom_page_language, (const char* code), {
+    const page = window.dominoesPage;
+    if (page && page.setLanguage) page.setLanguage(UTF8ToString(code));
 });
 EM_JS(void, dom_sound_stop, (), {
     const page = window.dominoesPage;
@@ -101,11 +107,10 @@ public:
             return false;
         }
         std::string error;
-        if (!m_scene.init(error, 1024)) {
+        if (!m_painter.init(error, 1024, m_options.fontPath, uiTexts(m_options.assetsDir))) {
             log().error("frontend: cannot set up drawing: " + error);
             return false;
         }
-        m_ui.loadFont(m_options.fontPath, uiTexts(m_options.assetsDir));
         log().ordinary(std::string("frontend: canvas ") + std::to_string(m_width) + "x" + std::to_string(m_height) +
                        ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
                        reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
@@ -118,33 +123,70 @@ public:
         return true;
     }
 
-    // One animation frame.
+    // One animation frame: the world's fixed steps for the time that
+    // passed (none while it may not step), then a picture if it changed.
+    // Not drawing leaves the canvas as it is: the page shows the last
+    // picture (the drawing buffer is only presented after it was drawn to).
     void tick() {
         measure();
         engine::World& world = m_driver.world();
         if (m_width > 0 && m_height > 0) world.screen() = {m_width, m_height};
 
+        FrameRecord record;
+        record.frame = ++m_frames;
+        record.inputs = m_inputs;
         const double now = emscripten_get_now();
-        // While the page is hidden or asks to be turned upright no time
-        // passes for the world (nor for its timers): it goes on where it was.
-        if (!m_drawn || !dom_page_paused())
-            m_pending += std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
+        const double passed = std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
         m_last = now;
-        // At least one step on the first call, so the first picture is a real frame.
-        if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
-        while (m_pending >= m_options.frameSeconds) {
-            m_pending -= m_options.frameSeconds;
-            if (!m_driver.frame(m_options.frameSeconds)) {
-                emscripten_cancel_main_loop();
-                dom_page_call("quit");
-                return;
+        if (worldMayStep()) {
+            m_pending += passed;
+            // At least one step on the first call, so the first picture is a real frame.
+            if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
+            while (m_pending >= m_options.frameSeconds) {
+                m_pending -= m_options.frameSeconds;
+                const double start = emscripten_get_now();
+                const bool more = m_driver.frame(m_options.frameSeconds);
+                record.stepMs = emscripten_get_now() - start;
+                record.worldMs += record.stepMs;
+                record.physicsMs = world.lastPhysicsSeconds() * 1000.0;
+                ++record.steps;
+                if (!more) {
+                    emscripten_cancel_main_loop();
+                    dom_page_call("quit");
+                    return;
+                }
             }
         }
-        draw();
-        if (!m_drawn) {
+        record.drawn = draw();
+        record.paint = m_painter.timings();
+        m_stats.push_back(record);
+        if (m_stats.size() > kKeptStats) m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
+        if (m_language != VEMULocalization::m_currentLanguageIndex) {
+            m_language = VEMULocalization::m_currentLanguageIndex;
+            dom_page_language(m_language == VEMULocalization::STRING_CHINESE ? "zh" : "en");
+        }
+        if (record.drawn && !m_drawn) {
             m_drawn = true;
             dom_page_call("ready");
         }
+    }
+
+    // The one place that decides whether the world advances in this
+    // animation frame. A frame in which it may not still draws what changed
+    // (a resize); the time it stood still is not caught up afterwards.
+    // While the page is hidden or asks to be turned upright no time passes
+    // for the world (nor for its timers): it goes on where it was. The
+    // first frame always steps, so that the first picture is a real frame.
+    bool worldMayStep() const { return !m_drawn || !dom_page_paused(); }
+
+    // The frames since the last call, as a JSON array (FrameStats.h), and
+    // how many frames and pictures there were in all.
+    std::string frameStats() {
+        std::string out = "{\"frames\":" + std::to_string(m_frames) + ",\"drawn\":" + std::to_string(m_drawnFrames) +
+                          ",\"records\":[";
+        for (size_t i = 0; i < m_stats.size(); ++i) out += (i ? "," : "") + m_stats[i].json();
+        m_stats.clear();
+        return out + "]}";
     }
 
     void back() { m_driver.world().input().pressBackKey(); }
@@ -166,11 +208,12 @@ public:
         for (const UIElement& e : layoutUI(m_driver.world(), m_width, m_height)) {
             if (e.text && !e.text->text.empty()) {
                 texts.push_back(e.text->text);
-                if (!m_ui.hasGlyphsFor(e.text->text)) unfit.push_back(e.text->text);
+                if (!m_painter.ui().hasGlyphsFor(e.text->text)) unfit.push_back(e.text->text);
             }
             if (!e.button) continue;
             nlohmann::json b = box(e.rect.x0, e.rect.y0, e.rect.x1, e.rect.y1);
             b["name"] = e.object->name();
+            b["label"] = e.text ? e.text->text : e.button->label;
             b["interactable"] = e.button->interactable;
             buttons.push_back(std::move(b));
         }
@@ -187,7 +230,7 @@ private:
         m_cssWidth = static_cast<float>(cssWidth);
         m_cssHeight = static_cast<float>(cssHeight);
         m_ads->setPixelRatio(m_ratio);
-        m_scene.setPixelRatio(m_ratio);
+        m_painter.setPixelRatio(m_ratio);
         const int width = static_cast<int>(cssWidth * m_ratio + 0.5);
         const int height = static_cast<int>(cssHeight * m_ratio + 0.5);
         if (width != m_width || height != m_height) {
@@ -197,22 +240,14 @@ private:
         }
     }
 
-    void draw() {
-        if (m_width <= 0 || m_height <= 0) return;
-        engine::World& world = m_driver.world();
-        m_ui.prepare(world);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(static_cast<float>(m_width) / m_ratio, static_cast<float>(m_height) / m_ratio);
-        io.DisplayFramebufferScale = ImVec2(m_ratio, m_ratio);
-        io.DeltaTime = m_options.frameSeconds;
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui::NewFrame();
-        m_scene.draw(world, m_width, m_height);
-        m_ui.draw(world, m_width, m_height, m_ratio, m_router.pointer().pressedButton());
-        m_ads->draw(m_ui.font(), m_width, m_height, m_ratio);
-        ImGui::Render();
-        glViewport(0, 0, m_width, m_height);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // True when a picture was drawn.
+    bool draw() {
+        if (m_width <= 0 || m_height <= 0) return false;
+        m_painter.prepare(m_driver.world(), {m_width, m_height, m_ratio, m_router.pointer().pressedButton()}, *m_ads);
+        if (!m_painter.needsPaint()) return false;
+        m_painter.paint(*m_ads);
+        ++m_drawnFrames;
+        return true;
     }
 
     engine::Vec2 toScreen(long cssX, long cssY) const {
@@ -224,6 +259,7 @@ private:
         const auto touch = [](int type, const EmscriptenTouchEvent* event, void* self) -> EM_BOOL {
             auto& page = *static_cast<Page*>(self);
             page.measure();
+            ++page.m_inputs;
             for (int i = 0; i < event->numTouches; ++i) {
                 const EmscriptenTouchPoint& t = event->touches[i];
                 if (!t.isChanged) continue;
@@ -246,6 +282,7 @@ private:
             auto& page = *static_cast<Page*>(self);
             if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && event->button != 0) return EM_FALSE;
             page.measure();
+            ++page.m_inputs;
             const engine::Vec2 at = page.toScreen(event->targetX, event->targetY);
             if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
                 page.m_router.press(at, page.m_width, page.m_height, Source::Mouse, 0);
@@ -276,8 +313,7 @@ private:
     FrameDriver& m_driver;
     BrowserOptions m_options;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE m_context = 0;
-    SceneRenderer m_scene;
-    UIRenderer m_ui;
+    FramePainter m_painter;
     BrowserSound m_sound;
     std::shared_ptr<AdOverlay> m_ads;
     PointerRouter m_router;
@@ -285,6 +321,10 @@ private:
     float m_cssWidth = 0, m_cssHeight = 0, m_ratio = 1;
     double m_last = 0, m_pending = 0;
     bool m_drawn = false;
+    long m_frames = 0, m_drawnFrames = 0, m_inputs = 0;
+    static constexpr size_t kKeptStats = 2400;  // about 40 s of frames between two readings
+    std::vector<FrameRecord> m_stats;
+    int m_language = 0;  // the game's language index the page was told of
 };
 
 Page* g_page = nullptr;  // lives as long as the page
@@ -306,6 +346,12 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void dominoes_back() {
     if (frontend::g_page) frontend::g_page->back();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dominoes_frame_stats() {
+    static std::string text;
+    text = frontend::g_page ? frontend::g_page->frameStats() : "{}";
+    return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dominoes_describe() {

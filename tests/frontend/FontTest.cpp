@@ -46,11 +46,12 @@ TEST_F(FontTest, AVisibleTextWithANewCharacterRebuildsTheAtlasOnce) {
     build(R"([{"name": "Label", "components": [{"type": "UIText", "text": "第 1 关"}]},
               {"name": "Hidden", "active": false, "components": [{"type": "UIText", "text": "龙"}]}])");
     ASSERT_EQ(ui.font()->FindGlyphNoFallback(u'关'), nullptr);
-    ui.prepare(world);
+    frontend::Signature signature;
+    ui.prepare(world, 1280, 720, 1.0f, nullptr, signature);
     EXPECT_NE(ui.font()->FindGlyphNoFallback(u'关'), nullptr);
     EXPECT_EQ(ui.font()->FindGlyphNoFallback(u'龙'), nullptr) << "inactive texts are not drawn";
     const size_t requested = ui.requestedGlyphCount();
-    ui.prepare(world);
+    ui.prepare(world, 1280, 720, 1.0f, nullptr, signature);
     EXPECT_EQ(ui.requestedGlyphCount(), requested);
 }
 
@@ -58,7 +59,9 @@ TEST_F(FontTest, AVisibleTextWithANewCharacterRebuildsTheAtlasOnce) {
 // have no spaces to wrap at), never spilling sideways, whatever the text.
 TEST_F(FontTest, TextsStayInsideTheirRectanglesWhateverTheirShape) {
     frontend::UIRenderer ui;
-    ui.loadFont(kFont, {"多米诺骨牌点击开始关卡完成"});
+    // (A cut sequence reads as U+FFFD, which the font lacks: asked for here, so
+    // that drawing never rebuilds the atlas, which needs the GL backend.)
+    ui.loadFont(kFont, {"多米诺骨牌点击开始关卡完成", "\xff"});
     // A column 0.1 of the screen wide (128 px of 1280), text 0.08 high.
     build(R"([{"name": "Column", "components": [
                 {"type": "UIRect", "anchorMin": [0.45, 0.1], "anchorMax": [0.55, 0.9]},
@@ -73,8 +76,10 @@ TEST_F(FontTest, TextsStayInsideTheirRectanglesWhateverTheirShape) {
     int drawn = 0;
     for (const char* c : cases) {
         text->text = c;
+        frontend::Signature signature;
+        ui.prepare(world, 1280, 720, 1.0f, nullptr, signature);
         ImGui::NewFrame();
-        ui.draw(world, 1280, 720, 1.0f, nullptr);
+        ui.draw();
         ImGui::Render();
         const ImDrawList* list = ImGui::GetBackgroundDrawList();
         float minX = 1e9f, maxX = -1e9f;

@@ -452,4 +452,50 @@ TEST_F(WindowTest, AMirrorLevelEndsAlikeInPortraitLandscapeAndHeadless) {
     EXPECT_TRUE(level11) << "the run did not open level 11";
 }
 
+// Drawing on demand: a still screen submits no picture and the first change
+// is drawn in the frame that makes it (the frame statistics say which frames
+// drew).
+// Frame numbers are the script's: a {"wait": n} takes n frames, every other
+// command the one frame it is applied in.
+TEST_F(WindowTest, AStillScreenDrawsNothingAndTheFirstChangeDrawsInItsFrame) {
+    if (!assets.real) GTEST_SKIP() << "needs the game's scenes";
+    const std::string script =
+        "{\"wait\": 60}\n"                                      // 1-60: the title screen (the board settles by 35)
+        "{\"click\": \"Play\"}\n"                             // 61: the title panel goes
+        "{\"wait\": 60}\n"                                      // 62-121: level 1, still
+        "{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n"  // 122: the aim line shows
+        "{\"wait\": 40}\n"                                      // 123-162: a finger held still
+        "{\"pointer\": \"move\", \"x\": 0.53, \"y\": 0.25}\n" // 163: the ball starts turning
+        "{\"wait\": 40}\n";                                     // 164-203: held still again
+    const fs::path stats = dir / "frames.jsonl";
+    screenshot("still", script, 200, " --frame-stats " + stats.string());
+    ASSERT_FALSE(HasFailure());
+
+    std::vector<long> drawn;
+    long frames = 0;
+    std::ifstream in(stats);
+    for (std::string line; std::getline(in, line); ++frames)
+        if (line.find("\"drawn\":true") != std::string::npos)
+            drawn.push_back(std::stol(line.substr(line.find("\"frame\":") + 8)));
+    ASSERT_EQ(frames, 200);
+    auto drawnIn = [&](long from, long to) {
+        return std::count_if(drawn.begin(), drawn.end(), [&](long f) { return f >= from && f <= to; });
+    };
+    auto list = [&] {
+        std::string out;
+        for (long f : drawn) out += std::to_string(f) + " ";
+        return out;
+    };
+    EXPECT_EQ(drawn.front(), 1) << list();
+    EXPECT_EQ(drawnIn(40, 60), 0) << "the still title screen drew: " << list();
+    EXPECT_EQ(drawnIn(61, 61), 1) << "the click's frame drew nothing: " << list();
+    EXPECT_EQ(drawnIn(62, 121), 0) << "the still board drew: " << list();
+    EXPECT_EQ(drawnIn(122, 122), 1) << "the press's frame drew nothing: " << list();
+    EXPECT_EQ(drawnIn(123, 162), 0) << "a finger held still drew: " << list();
+    EXPECT_EQ(drawnIn(163, 163), 1) << "the move's frame drew nothing: " << list();
+    // The ball eases to its new heading over a few frames, then stands.
+    EXPECT_EQ(drawnIn(180, 199), 0) << "a finger held still drew: " << list();
+    EXPECT_EQ(drawn.back(), 200) << "the screenshot's frame is always drawn";
+}
+
 }  // namespace

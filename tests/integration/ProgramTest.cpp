@@ -285,15 +285,15 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--headless --frames 30 " + data()).status, 0);
 }
 
-// The terminal shows warnings, errors and the game's own lines; the SDK's
-// ordinary lines go only to the log file in the data folder, which keeps
-// every line (and the previous run's file). --verbose shows everything.
+// The terminal shows warnings and errors; the ordinary lines (the SDK's and
+// the game's own, its domino counts among them) go only to the log file in
+// the data folder, which keeps every line (and the previous run's file).
+// --verbose shows everything.
 TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     const std::string sdkLine = "[ordinary] VEMUMSG VEMUManager adver VEMUManager init";
     const ProgramRun quiet = dominoes("--headless --autoplay 1 " + data(), true);
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out.find("[ordinary] VEMUMSG"), std::string::npos) << quiet.out;
-    EXPECT_NE(quiet.out.find("[ordinary] GameComplete"), std::string::npos) << "the game's own line";
+    EXPECT_EQ(quiet.out.find("[ordinary]"), std::string::npos) << quiet.out;
     EXPECT_NE(quiet.out.find("[error] VEMUMSG"), std::string::npos) << "the SDK's errors";
 
     std::ifstream in(dir / "data" / "dominoes.log");
@@ -301,8 +301,9 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     EXPECT_NE(log.find(sdkLine), std::string::npos);
     EXPECT_NE(log.find("[ordinary] GameComplete"), std::string::npos);
 
-    const ProgramRun verbose = dominoes("--headless --frames 3 --verbose " + data(), true);
+    const ProgramRun verbose = dominoes("--headless --autoplay 1 --verbose " + data(), true);
     EXPECT_NE(verbose.out.find(sdkLine), std::string::npos);
+    EXPECT_NE(verbose.out.find("[ordinary] GameComplete"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "dominoes.previous.log"));
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "native_calls.previous.jsonl"));
 
@@ -319,6 +320,22 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
 // The window, sound and GL libraries live in the window module: a headless
 // run (and --help) never loads them, nor libcurl before a request, and a
 // window without the module says why in one line and touches no data.
+// Without a sound device a window run says so in one line: ALSA's own lines
+// (eight for a missing card) stay off the terminal. An empty ALSA
+// configuration makes the device missing on any machine.
+TEST_F(Program, AMissingSoundDeviceIsOneLine) {
+    std::ofstream(dir / "alsa.conf").flush();
+    const ProgramRun run = dominoes("--frames 3 " + data(), true,
+                                    "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" +
+                                        (dir / "alsa.conf").string() + "'");
+    if (run.out.find("cannot open an OpenGL") != std::string::npos) GTEST_SKIP() << run.out;
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("ALSA lib"), std::string::npos) << run.out;
+    size_t lines = 0;
+    for (const std::string& line : run.lines()) lines += line.find("no sound device") != std::string::npos;
+    EXPECT_EQ(lines, 1u) << run.out;
+}
+
 TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     for (const std::string& args : {"--headless --frames 1 " + data(), std::string("--help")}) {
         const ProgramRun run = dominoes(args, true, "LD_DEBUG=libs");

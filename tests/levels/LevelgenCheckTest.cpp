@@ -97,6 +97,10 @@ TEST_F(LevelgenCheck, AMissingOrBrokenWindowIsOneLineNamingTheLevel) {
         std::getline(lines, first);
         EXPECT_NE(first.find(c.says), std::string::npos) << c.what << ": " << out;
     }
+    std::ofstream(levelFile(7)) << "{\"solution\": {";
+    const auto [out, status] = check(7);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("level 7: its file is not a level scene ("), std::string::npos) << out;
 }
 
 // The first domino moved 2 cm across the line: some turns of the stored

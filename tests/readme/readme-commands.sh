@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every command of README.md and examples/README.md from a fresh copy of
 # the repository, as a newcomer would type them, and checks what the README
-# says they do.
+# says they do, the figures it quotes included. The README keeps no measured
+# figure this cannot check (timings and sizes are the benchmarks' output).
 #
 # Usage: tests/readme/readme-commands.sh SOURCE_DIR BUILD_DIR
 #
@@ -53,8 +54,15 @@ run() {
 }
 last_line() { tail -n 1 "$work/out"; }
 has() { grep -q -- "$2" "$1" || fail "$1 lacks $2"; }
-# The events file a command names with --events-out (last word) has `$2`.
-events_have() { if [[ "$1" == *"--events-out "* ]]; then has "${1##*--events-out }" "$2"; fi; }
+# The events file a command names with --events-out (last word, expanded as
+# the command's shell does: the README's write into the temporary folder) has `$2`.
+events_have() {
+  [[ "$1" == *"--events-out "* ]] || return 0
+  local file
+  eval "file=${1##*--events-out }"
+  [[ "$file" == "$TMPDIR"/* ]] || fail "$1 writes its events outside the temporary folder"
+  has "$file" "$2"
+}
 
 run_command() {
   local cmd=$1
@@ -77,9 +85,13 @@ run_command() {
     "./play --help")
       run "$cmd" && has "$work/out" "usage: dominoes" ;;
     "./play --version")
-      run "$cmd" && has "$work/out" "^dominoes " ;;
+      run "$cmd" && has "$work/out" "^$(grep -o '"dominoes [0-9.]*"' README.md | head -n 1 | tr -d '"')\$" ;;
     "./play --headless --autoplay 53 "*)
-      run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "$cmd: $(last_line)"; } ;;
+      # The README's first line of it, to the letter (a virtual clock).
+      local first
+      first=$(grep -o '"level 1: won in [0-9.]* s"' README.md | head -n 1 | tr -d '"')
+      run "$cmd" && { [[ "$(last_line)" == "53 won, 0 lost" ]] || fail "$cmd: $(last_line)"; } &&
+        { [[ -n "$first" && "$(head -n 1 "$work/out")" == "$first" ]] || fail "$cmd: '$(head -n 1 "$work/out")', the README says '$first'"; } ;;
     *"--script examples/win-level-1.jsonl"*)
       run "$cmd" && events_have "$cmd" '"kind":"outcome","level":1,"result":"won"' ;;
     *"--script examples/lose-level-3.jsonl"*)

@@ -4,7 +4,8 @@
 usage: browser_test.py BUILD_DIR     (build/web: its site/ and tests/)
 
 Runs the platform services' own tests (PlatformTest.cpp, built to
-BUILD_DIR/tests) in the browser against a test server, then starts the loopback server (web/serve.py) on a free port and Chromium through
+BUILD_DIR/tests, and once more with AddressSanitizer in BUILD_DIR/tests-asan)
+in the browser against a test server, then starts the loopback server (web/serve.py) on a free port and Chromium through
 chromium-driver (python3-selenium), emulates a phone held upright (390 x 844
 CSS pixels, touch), and plays: taps Play, drags the ball to a level's stored
 solution or far off it, releases, and reads the outcome from the analytics
@@ -450,9 +451,17 @@ class Endpoints(http.server.BaseHTTPRequestHandler):
 
 class PlatformServicesTest(unittest.TestCase):
     def test_the_platform_services_pass_their_own_tests_in_the_browser(self):
+        self.run_platform_tests(TESTS)
+
+    # The same tests built with AddressSanitizer: a read of freed memory
+    # stops them with ASan's report instead of passing with garbage.
+    def test_the_platform_services_pass_their_own_tests_under_address_sanitizer(self):
+        self.run_platform_tests(TESTS + "-asan")
+
+    def run_platform_tests(self, folder):
         endpoints = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Endpoints)
         threading.Thread(target=endpoints.serve_forever, daemon=True).start()
-        pages = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), TESTS, "--port", "0"],
+        pages = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), folder, "--port", "0"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         browser = Browser()
         try:
@@ -464,13 +473,17 @@ class PlatformServicesTest(unittest.TestCase):
             browser.driver.get(url + "?server=" + urllib.parse.quote(server, safe="") +
                                "&closed=" + urllib.parse.quote(closed, safe=""))
             status = None
-            deadline = time.monotonic() + 120
+            lines = []
+            deadline = time.monotonic() + 180
             while time.monotonic() < deadline:
                 status = browser.js("return window.platformTestStatus")
-                if status is not None:
+                lines += [e["message"] for e in browser.driver.get_log("browser")]
+                if status is not None or any("AddressSanitizer" in line for line in lines):
                     break
                 time.sleep(0.1)
-            output = "\n".join(e["message"] for e in browser.driver.get_log("browser"))
+            lines += [e["message"] for e in browser.driver.get_log("browser")]
+            output = "\n".join(lines)
+            self.assertNotIn("AddressSanitizer", output, output[-6000:])
             self.assertEqual(status, 0, output[-6000:])
             self.assertIn("[  PASSED  ]", output)
             self.assertNotIn("[  FAILED  ]", output)

@@ -208,6 +208,9 @@ class InstalledAppTest(unittest.TestCase):
         b, site = self.browser, self.site
         b.load(site.url)
         worker_ready(b)
+        b.driver.refresh()  # installed: the worker controls the page
+        wait_started(b)
+        self.assertTrue(b.js("return !!navigator.serviceWorker.controller"))
         old = b.js("return window.dominoesPage.build")
         site.rebuild("the next build")
         # This start is still the old build, whole; the new one installs meanwhile.
@@ -376,9 +379,9 @@ class PhoneDayTest(unittest.TestCase):
         try:
             b.load(self.site.url)
             self.assertIn("level2_enter", b.wait_for(lambda: b.events() or None, "the first events"))
-            notice = b.wait_for(lambda: b.js("var n = document.getElementById('notice');"
-                                             "return n.style.display === 'block' && n.textContent"), "the notice")
-            self.assertIn("cannot save", notice)
+            # Shown for a few seconds (a slow machine may see it gone already).
+            b.wait_for(lambda: b.js("return window.dominoesPage.notices") == 1, "the notice")
+            self.assertIn("cannot save", b.js("return document.getElementById('notice').textContent"))
             # The game plays on: level 2 won (level 3 not kept), said no more.
             b.tap_button("Play")
             b.wait_for(lambda: b.button("Play") is None, "the title to go")

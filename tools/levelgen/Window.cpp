@@ -56,26 +56,38 @@ TurnCheck checkTurn(const std::string& assetsDir, int level, int k) {
     return check;
 }
 
-std::optional<StoredWindow> storedWindow(const Json& scene, int level, std::string& why) {
-    char name[64];
-    std::snprintf(name, sizeof name, "level %d", level);
-    auto fail = [&](const std::string& reason) -> std::optional<StoredWindow> {
-        why = name + std::string(": ") + reason;
-        return std::nullopt;
-    };
+namespace {
+std::optional<StoredTurns> failWith(std::string& why, int level, const std::string& reason) {
+    why = "level " + std::to_string(level) + ": " + reason;
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<StoredTurns> storedTurns(const Json& scene, int level, std::string& why) {
     if (!scene.is_object() || !scene.contains("solution") || !scene["solution"].is_object())
-        return fail("no solution stored");
+        return failWith(why, level, "no solution stored");
     const Json& s = scene["solution"];
-    if (!s.contains("turnDegrees") || !s["turnDegrees"].is_number()) return fail("no solution.turnDegrees stored");
+    if (!s.contains("turnDegrees") || !s["turnDegrees"].is_number())
+        return failWith(why, level, "no solution.turnDegrees stored");
     if (!s.contains("range") || !s["range"].is_array() || s["range"].size() != 2 || !s["range"][0].is_number() ||
         !s["range"][1].is_number())
-        return fail("no winning window stored (solution.range)");
+        return failWith(why, level, "no winning window stored (solution.range)");
+    StoredTurns t{s["turnDegrees"].get<float>(), s["range"][0].get<float>(), s["range"][1].get<float>()};
+    for (float v : {t.turn, t.from, t.to})
+        if (!std::isfinite(v) || std::fabs(v) > 360) return failWith(why, level, "its stored window is not a pair of turns");
+    return t;
+}
+
+std::optional<StoredWindow> storedWindow(const Json& scene, int level, std::string& why) {
+    const auto turns = storedTurns(scene, level, why);
+    if (!turns) return std::nullopt;
+    auto fail = [&](const std::string& reason) -> std::optional<StoredWindow> {
+        why = "level " + std::to_string(level) + ": " + reason;
+        return std::nullopt;
+    };
     StoredWindow w;
-    w.turn = s["turnDegrees"].get<float>();
-    const float from = s["range"][0].get<float>(), to = s["range"][1].get<float>();
-    if (!std::isfinite(w.turn) || !std::isfinite(from) || !std::isfinite(to) || std::fabs(from) > 360 ||
-        std::fabs(to) > 360)
-        return fail("its stored window is not a pair of turns");
+    w.turn = turns->turn;
+    const float from = turns->from, to = turns->to;
     char text[160];
     if (!onGrid(from) || !onGrid(to) || !onGrid(w.turn)) {
         std::snprintf(text, sizeof text, "its window [%.4f, %.4f] or turn %.4f is off the %.2f degree grid", from, to,

@@ -57,6 +57,12 @@ TurnCheck checkTurnAt(const std::string& assetsDir, int level, float turn, const
 // The stored window of a scene ("solution": "turnDegrees", "range"), read
 // as hostile data: none with a one-line reason when it is missing, not
 // numbers, off the grid, narrower than the rule or not centred on the turn.
+struct StoredTurns {
+    float turn = 0, from = 0, to = 0;
+};
+// Only the numbers: none when they are missing, not numbers or not turns.
+std::optional<StoredTurns> storedTurns(const Json& scene, int level, std::string& why);
+
 struct StoredWindow {
     float turn = 0;
     int from = 0, to = 0;  // grid indexes, inclusive

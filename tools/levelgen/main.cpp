@@ -25,6 +25,7 @@
 
 #include "app/Runner.h"
 #include "game/GameUI.h"
+#include "platform/Json.h"
 #include "tools/levelgen/Generator.h"
 #include "tools/levelgen/Shipped.h"
 #include "tools/levelgen/Solver.h"
@@ -101,13 +102,22 @@ void writeJson(const std::string& path, const Json& j) {
     out << j.dump(1) << "\n";
 }
 
-Json readJson(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return Json();
+// A file read as outside data (size and depth limited); null with `why` when
+// it cannot be read or is not JSON.
+Json readJson(const std::string& path, std::string* why = nullptr) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (why) *why = "cannot be read";
+        return Json();
+    }
     std::stringstream text;
     text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
-    return j.is_discarded() ? Json() : j;
+    auto parsed = platform::parseJsonAs<Json>(text.str());
+    if (!parsed.value) {
+        if (why) *why = "is not a level scene (" + parsed.error + ")";
+        return Json();
+    }
+    return std::move(*parsed.value);
 }
 
 std::string rejectedText(const std::map<std::string, int>& rejections) {
@@ -230,8 +240,10 @@ std::string assetsDirOf(const Options& o) { return std::filesystem::path(o.out).
 
 Json checkLevel(const Options& o, int level) {
     const std::string file = o.out + "/" + levelgen::levelFileName(level);
-    const Json scene = readJson(file);
     std::string why;
+    const Json scene = readJson(file, &why);
+    if (scene.is_null())
+        return Json{{"ok", false}, {"line", "level " + std::to_string(level) + ": its file " + why + " (" + file + ")"}};
     const auto window = levelgen::storedWindow(scene, level, why);
     if (!window) return Json{{"ok", false}, {"line", why + " (" + file + ")"}};
     std::vector<int> turns;
@@ -272,10 +284,10 @@ int checkAll(const Options& o) {
 // the stored turn (windows stored before the grid were off it).
 Json measureLevel(const Options& o, int level) {
     const Json scene = readJson(o.out + "/" + levelgen::levelFileName(level));
-    if (!scene.contains("solution")) return Json{{"level", level}, {"error", "no solution"}};
-    const Json& s = scene["solution"];
-    const float turn = s["turnDegrees"].get<float>();
-    const float from = s["range"][0].get<float>(), to = s["range"][1].get<float>();
+    std::string why;
+    const auto stored = levelgen::storedTurns(scene, level, why);
+    if (!stored) return Json{{"level", level}, {"error", why}};
+    const float turn = stored->turn, from = stored->from, to = stored->to;
     const float step = levelgen::WindowRule::kStep;
     const int lo = static_cast<int>(std::floor(std::min(from - turn, -0.5f) / step + 1e-3f));
     const int hi = static_cast<int>(std::ceil(std::max(to - turn, 0.5f) / step - 1e-3f));

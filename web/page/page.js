@@ -63,7 +63,7 @@ if (!window.dominoesNative) {
     return /^(zh|chinese)/i.test(locale) ? "zh" : "en";
   }
   const language = pageLanguage();
-  const T = TEXTS[language];
+  let T = TEXTS[language];
   document.documentElement.lang = language === "zh" ? "zh-Hans" : "en";
 
   const build = window.dominoesBuild || { id: "", files: {} };
@@ -191,6 +191,15 @@ if (!window.dominoesNative) {
     noWebGL() {
       showMessage(T.noWebGL + " " + T.browsers);
     },
+    // The player chose another language in the game: the page's own texts follow.
+    setLanguage(code) {
+      if (!TEXTS[code] || code === this.language) return;
+      this.language = code;
+      T = TEXTS[code];
+      document.documentElement.lang = code === "zh" ? "zh-Hans" : "en";
+      turn.textContent = T.turn;
+      if (notice.style.display === "block") notice.textContent = T.noStorage;
+    },
     // The browser keeps nothing this visit stores: said once, and the game plays on.
     storageRefused() {
       if (this.notices) return;
@@ -237,6 +246,12 @@ if (!window.dominoesNative) {
         box.y += at.top;
       }
       return shown;
+    },
+    // The animation frames since the last call, part by part (what the world
+    // steps and the drawing cost, whether a picture was drawn), and how many
+    // frames and pictures there were in all: for benchmarks and tests.
+    frameStats() {
+      return JSON.parse(Module.UTF8ToString(Module._dominoes_frame_stats()));
     },
   };
 

@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""A phone's frame: what one 1/60 s frame of play costs under CPU throttling, and what still screens cost.
+
+usage: bench/web/frame.py [SITE_DIR] [--rounds N] [--rates 1,4,6] [--desktop PROGRAM] [--skip-still]
+
+Debian's headless Chromium (chromium-driver, python3-selenium; scripts/deps
+--browser installs both) at 390 x 844 CSS pixels, pixel ratio 3, touch, as
+tests/web/browser_test.py sets it up.
+
+- Ball runs: level 1 and the busiest level (the most dominoes), each played
+  to its stored solution from a fresh page, under DevTools CPU throttling
+  (Emulation.setCPUThrottlingRate) at every rate in one interleaved run
+  (rate after rate, round after round). Per 1/60 s frame, from the game's
+  own timings (window.dominoesPage.frameStats(), frontend/FrameStats.h):
+  the world step (one fixed 1/60 s world frame, physics included; its
+  physics part beside it) and the drawing submission (collecting and
+  signing what is drawn, the 3D scene, the UI and ads), each median and
+  p95, their sum per frame, and the ratio of each to the 1 x figure.
+  Software WebGL here runs far below 60 animation frames a second, so an
+  animation frame runs several steps: the figures take one step and one
+  drawing. From outside: the animation-frame callbacks' durations (a
+  wrapped requestAnimationFrame), beside the game's own sum for the same
+  callbacks (steps + drawing), so the two can be compared.
+- Still screens (1 x): the title screen, a finger held still while aiming,
+  a settled board after a won level: pictures drawn per second and the main
+  thread's busy share (DevTools Performance.getMetrics TaskDuration over
+  the wall time).
+- Window (when PROGRAM is built and Xvfb is there): the title screen and a
+  finger held still for 5 s in the window: pictures drawn per second and
+  the main thread's work (the frame statistics' world and drawing time)
+  over the wall time, plus the whole process's CPU time over it.
+
+Reports only; nothing here asserts a time.
+"""
+import argparse
+import json
+import math
+import os
+import pathlib
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "web"))
+import browser_test  # noqa: E402  the same Chromium set-up as the browser test
+
+PHONE = dict(browser_test.PHONE, deviceScaleFactor=3)
+
+# Times every animation-frame callback of the page from outside the game.
+RAF_PROBE = """
+(() => {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__rafDurations = [];
+  window.requestAnimationFrame = (callback) => raf((t) => {
+    const start = performance.now();
+    try { callback(t); } finally { window.__rafDurations.push(performance.now() - start); }
+  });
+})();
+"""
+
+
+def percentile(values, q):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, max(0, math.ceil(q * len(ordered)) - 1))]
+
+
+def dominoes_in(level):
+    """The level's dynamic bodies but the ball: its dominoes."""
+    scene = json.loads((ROOT / "assets" / "scenes" / ("level%02d.json" % level)).read_text())
+
+    def bodies(objects):
+        return sum(sum(1 for c in o.get("components", []) if c.get("type") == "Rigidbody") +
+                   bodies(o.get("children", [])) for o in objects)
+
+    return bodies(scene["objects"]) - 1
+
+
+def busiest_level():
+    levels = sorted(int(p.stem[5:]) for p in (ROOT / "assets" / "scenes").glob("level[0-9][0-9].json"))
+    return max(levels, key=lambda n: (dominoes_in(n), -n))
+
+
+class Phone(browser_test.Browser):
+    def __init__(self):
+        super().__init__()
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RAF_PROBE})
+        self.driver.execute_cdp_cmd("Performance.enable", {})
+
+    def throttle(self, rate):
+        self.driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
+
+    def stats(self):
+        """The frames since the last reading (the game's own records) and the callbacks timed from outside."""
+        text = self.js("return window.dominoesPage.frameStats ? JSON.stringify(window.dominoesPage.frameStats()) : null")
+        outside = self.js("const d = window.__rafDurations || []; window.__rafDurations = []; return d")
+        return (json.loads(text) if text else None), outside
+
+    def task_seconds(self):
+        metrics = self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+        return next(m["value"] for m in metrics if m["name"] == "TaskDuration")
+
+    def start_level(self, url, level):
+        self.driver.get(url + "favicon.ico")
+        self.js("window.localStorage.clear()")
+        if level > 1:
+            self.js("window.localStorage.setItem('dominoes:level', 'i:%d')" % level)
+        self.load(url)
+        self.tap_button("Play")
+        self.wait_for(lambda: self.button("Play") is None, "the title to go")
+
+
+def ball_run(phone, url, level, rate, seconds):
+    """Plays `level` to its stored solution at CPU throttling `rate`; the records of the ball's run."""
+    phone.throttle(1)
+    phone.start_level(url, level)
+    phone.throttle(rate)
+    phone.stats()
+    phone.drag(*browser_test.level_solution(level))
+    phone.stats()  # from the release on
+    deadline = time.monotonic() + seconds * max(1, rate / 2)
+    records, outside = [], []
+    while time.monotonic() < deadline and "level%d_success" % level not in phone.events():
+        time.sleep(0.5)
+        inside, raf = phone.stats()
+        records += inside["records"] if inside else []
+        outside += raf
+    inside, raf = phone.stats()
+    records += inside["records"] if inside else []
+    outside += raf
+    phone.throttle(1)
+    return records, outside
+
+
+def still(phone, seconds):
+    """Pictures drawn a second and the main thread's busy share over `seconds` of a still page."""
+    phone.stats()
+    busy0, wall0 = phone.task_seconds(), time.monotonic()
+    time.sleep(seconds)
+    busy1, wall1 = phone.task_seconds(), time.monotonic()
+    inside, outside = phone.stats()
+    wall = wall1 - wall0
+    drawn = sum(1 for r in inside["records"] if r["drawn"]) if inside else len(outside)
+    return drawn / wall, (busy1 - busy0) / wall, len(outside) / wall, statistics.median(outside) if outside else 0
+
+
+def settle(phone, seconds=40):
+    """Waits until a whole second passes without a picture (the board at rest)."""
+    deadline = time.monotonic() + seconds
+    phone.stats()
+    while time.monotonic() < deadline:
+        time.sleep(1)
+        inside, _ = phone.stats()
+        if inside and not any(r["drawn"] for r in inside["records"]):
+            return
+
+
+def summarize(runs, rates):
+    """runs: {(scene, rate): [(records, outside), ...]} -> printed table."""
+    print("\nweb: one 1/60 s frame of a ball run, headless Chromium, 390 x 844 at pixel ratio 3, touch;"
+          " ms, median / p95 (ratio to 1 x)")
+    print(f"  {'scene':22s} {'CPU':>4s} {'frames':>6s}  {'world step':>22s} {'of it physics':>15s}"
+          f" {'drawing submission':>22s} {'step + drawing':>22s}   {'callback outside':>17s} {'game inside':>13s}")
+    base = {}
+    for (scene, rate), samples in runs.items():
+        steps, physics, drawing, total, outside, inside_sum = [], [], [], [], [], []
+        for records, raf in samples:
+            for r in records:
+                draw = r["prepareMs"] + r["sceneMs"] + r["uiMs"]
+                if r["steps"] > 0:
+                    steps.append(r["stepMs"])
+                    physics.append(r["physicsMs"])
+                if r["drawn"]:
+                    drawing.append(draw)
+                if r["steps"] > 0 and r["drawn"]:
+                    total.append(r["stepMs"] + draw)
+                inside_sum.append(r["worldMs"] + draw)
+            outside += raf
+        row = {"step": steps, "physics": physics, "drawing": drawing, "total": total}
+        figures = {k: (statistics.median(v) if v else float("nan"), percentile(v, 0.95)) for k, v in row.items()}
+        if rate == rates[0]:
+            base[scene] = figures
+
+        def cell(key):
+            med, p95 = figures[key]
+            b = base.get(scene, {}).get(key)
+            ratio = f" ({med / b[0]:.1f}x)" if b and b[0] and rate != rates[0] else ""
+            return f"{med:6.2f} / {p95:6.2f}{ratio:>7s}"
+
+        drawn = [r for records, _ in samples for r in records if r["drawn"]]
+        split = "  ".join("%s %.2f" % (k, statistics.median(r[k + "Ms"] for r in drawn) if drawn else float("nan"))
+                          for k in ("prepare", "scene", "ui"))
+        out_med = statistics.median(outside) if outside else float("nan")
+        in_med = statistics.median(inside_sum) if inside_sum else float("nan")
+        print(f"  {scene:22s} {rate:3g}x {len(total):6d}  {cell('step'):>22s} {figures['physics'][0]:6.2f} / "
+              f"{figures['physics'][1]:6.2f} {cell('drawing'):>22s} {cell('total'):>22s}   "
+              f"{out_med:7.2f} / {percentile(outside, 0.95):6.2f} {in_med:6.2f} ms   (drawing: {split})")
+
+
+def web(site, rounds, rates, skip_still):
+    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), site, "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    phone = None
+    try:
+        url = "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
+        phone = Phone()
+        busiest = busiest_level()
+        scenes = [("level 1 (%d dominoes)" % dominoes_in(1), 1),
+                  ("level %d (%d dominoes)" % (busiest, dominoes_in(busiest)), busiest)]
+        runs = {}
+        for round_ in range(rounds if rates else 0):
+            for rate in rates:
+                for name, level in scenes:
+                    runs.setdefault((name, rate), []).append(ball_run(phone, url, level, rate, 12))
+                    print(f"  round {round_ + 1}, {rate}x, {name}: {len(runs[(name, rate)][-1][0])} frames",
+                          file=sys.stderr)
+        if runs:
+            summarize(runs, rates)
+        if skip_still:
+            return
+        print("\nweb: still screens at 1 x, 5 s each: pictures drawn a second, main thread busy,"
+              " animation frames a second")
+        phone.throttle(1)
+        phone.driver.get(url + "favicon.ico")
+        phone.js("window.localStorage.clear()")
+        phone.load(url)
+        time.sleep(5)  # the page's own start (its service worker caching the build) is over
+        rows = [("title screen",) + still(phone, 5)]
+        phone.tap_button("Play")
+        phone.wait_for(lambda: phone.button("Play") is None, "the title to go")
+        page = phone.page()
+        phone.touch("touchStart", page["width"] * 0.5, page["height"] * 0.75)
+        phone.touch("touchMove", page["width"] * 0.52, page["height"] * 0.75)
+        time.sleep(1)
+        rows.append(("finger held still",) + still(phone, 5))
+        phone.touch("touchEnd", page["width"] * 0.52, page["height"] * 0.75)
+        phone.start_level(url, 1)
+        phone.drag(*browser_test.level_solution(1))
+        phone.wait_for_event("level1_success", 60)
+        settle(phone)
+        rows.append(("settled board (won)",) + still(phone, 5))
+        for name, drawn, busy, frames, callback in rows:
+            print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
+                  f" callbacks {callback:.2f} ms median)")
+    finally:
+        if phone:
+            phone.close()
+        server.kill()
+        server.wait()
+
+
+def window(program, seconds=5.0):
+    if not os.path.isfile(program):
+        print(f"\nwindow: {program} not built; skipped")
+        return
+    print(f"\nwindow: still screens under Xvfb, 390 x 844, {seconds:.0f} s each: pictures drawn a second,"
+          " main thread work (frame statistics) and process CPU over the wall time")
+    frames = int(seconds * 60)
+    # (30 frames of commands, then the finger held to the run's end)
+    held = "{\"wait\": 8}\n{\"click\": \"%s\"}\n{\"wait\": 19}\n{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n" \
+           "{\"pointer\": \"move\", \"x\": 0.52, \"y\": 0.25}\n{\"wait\": %d}\n"
+    with tempfile.TemporaryDirectory() as scratch:
+        cases = [("title screen", None), ("finger held still", held % ("Play", frames - 30))]
+        for name, script in cases:
+            stats = os.path.join(scratch, "stats.jsonl")
+            command = ["xvfb-run", "-a", "-s", "-screen 0 390x844x24", program, "--data-dir",
+                       os.path.join(scratch, "data-" + name.split()[0]), "--window=390x844", "--frames", str(frames),
+                       "--frame-stats", stats]
+            if script:
+                path = os.path.join(scratch, "held.script")
+                pathlib.Path(path).write_text(script)
+                command += ["--script", path]
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            records = [json.loads(line) for line in pathlib.Path(stats).read_text().splitlines()]
+            # The last second: start-up and the first pictures are over.
+            tail = records[len(records) // 2:]
+            drawn = sum(1 for r in tail if r["drawn"]) / (len(tail) / 60)
+            work = sum(r["worldMs"] + r["prepareMs"] + r["sceneMs"] + r["uiMs"] for r in tail) / 1000 / (len(tail) / 60)
+            cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+            print(f"  {name:22s} {drawn:6.2f} drawn/s  {work * 100:5.1f} % main thread busy"
+                  f"  (whole run {cpu:.2f} s CPU for {len(records)} frames, Xvfb included)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("site", nargs="?", default=str(ROOT / "build" / "web" / "site"))
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--rates", default="1,4,6")
+    parser.add_argument("--desktop", default=str(ROOT / "build" / "normal" / "app" / "dominoes"))
+    parser.add_argument("--skip-still", action="store_true")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
+        print(f"frame: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
+        return 2
+    rates = [float(r) for r in args.rates.split(",") if r]
+    web(args.site, args.rounds, rates, args.skip_still)
+    window(args.desktop)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -9,7 +9,8 @@
 //   VEMUManager::setGameIdentity(identity);
 //   VEMUManager::init();
 //
-// Each member left empty keeps its default: the platform's application id
+// Each member left empty keeps its default (the app id with one warning
+// line, since a game should name itself): the platform's application id
 // and version (our build settings DOM_APP_ID and DOM_APP_VERSION on the
 // desktop), and for the name the localized text "appname" of the game's
 // string table. Where they are used: "package_name" of the configuration

@@ -225,7 +225,8 @@ public:
 
     // ======== for the game: identity, SDK version, typed configuration values (VEMUManagerGame.cpp)
     // Takes the game's identity (VEMUGameIdentity.h); call it before init().
-    // An empty member keeps its default. A member that is too long or holds
+    // An empty member keeps its default (an empty app id with one warning
+    // line: the game is then announced as the build's). A member that is too long or holds
     // characters it may not keeps its default with one error line naming it.
     // After init(): one error line, nothing changes. True when every member
     // given was taken.

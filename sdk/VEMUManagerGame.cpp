@@ -93,8 +93,15 @@ bool VEMUManager::setGameIdentity(const VEMUGameIdentity& identity) {
     }
     const platform::Device& device = platform::Services::device();
     VEMUGameIdentity taken;
-    bool ok = take(taken.appId, identity.appId, "appId", VEMUGameIdentity::kMaxAppId, appIdChar,
-                   "letters, digits, '.', '_' and '-'", device.appId());
+    // Without its own id a game would be announced to the server as the one
+    // the SDK was built for.
+    bool ok = true;
+    if (identity.appId.empty()) {
+        U::VEMULog(U::LOG_TYPE_WARNING, TAG, "setGameIdentity appId is empty; using the default " + device.appId());
+        ok = false;
+    }
+    ok = take(taken.appId, identity.appId, "appId", VEMUGameIdentity::kMaxAppId, appIdChar,
+                   "letters, digits, '.', '_' and '-'", device.appId()) && ok;
     ok = take(taken.version, identity.version, "version", VEMUGameIdentity::kMaxVersion, printableAscii,
               "printable ASCII", device.appVersion()) && ok;
     ok = take(taken.name, identity.name, "name", VEMUGameIdentity::kMaxName, noControl, "non-control characters",

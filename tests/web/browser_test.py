@@ -89,6 +89,20 @@ class Browser:
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
         self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
+    def new_tab(self):
+        """Goes on in a new tab (the old one closed), with the phone's screen and touch.
+
+        A tab keeps what came before it: a page left with touches on it (a
+        second finger) may hold the next page's touches in the same tab."""
+        old = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        new = self.driver.current_window_handle
+        self.driver.switch_to.window(old)
+        self.driver.close()
+        self.driver.switch_to.window(new)
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
     def close(self):
         try:
             self.driver.quit()
@@ -178,6 +192,7 @@ class WebGameTest(unittest.TestCase):
     def fresh(self, query=""):
         """The page as on a first visit (no stored progress)."""
         b = self.browser
+        b.new_tab()
         b.driver.get(self.url + "favicon.ico")  # same origin, without starting the game
         b.js("window.localStorage.clear()")
         b.load(self.url + query)

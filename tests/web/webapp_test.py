@@ -311,6 +311,7 @@ class PhoneDayTest(unittest.TestCase):
 
     def fresh(self, query="", profile="tall"):
         b = self.browser
+        b.new_tab()
         phone(b, profile)
         b.driver.get(self.site.url + "favicon.ico")
         b.js("window.localStorage.clear()")

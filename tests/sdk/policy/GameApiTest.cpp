@@ -57,8 +57,10 @@ TEST_F(GameApiTest, TheGamesIdentityReachesTheFormTheStartLineAndTheFeedbackMail
 }
 
 TEST_F(GameApiTest, DefaultsAreThePlatformsFacts) {
-    EXPECT_TRUE(VEMUManager::setGameIdentity(VEMUGameIdentity()));  // all empty: all defaults, no line
-    EXPECT_TRUE(texts().empty());
+    // All empty: all defaults; only the missing app id is worth a line.
+    EXPECT_FALSE(VEMUManager::setGameIdentity(VEMUGameIdentity()));
+    EXPECT_EQ(texts(), (std::vector<std::string>{std::string(kPrefix) +
+                                                 "setGameIdentity appId is empty; using the default com.example.app"}));
     const VEMUGameIdentity identity = VEMUManager::gameIdentity();
     EXPECT_EQ(identity.appId, device->app);
     EXPECT_EQ(identity.version, device->version);

@@ -3,6 +3,7 @@
 #include "engine/Time.h"
 #include "engine/UI.h"
 #include "engine/World.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 
 namespace engine {
@@ -56,5 +57,12 @@ MainThreadQueue& MainThreadQueue::global() {
     static MainThreadQueue* queue = new MainThreadQueue;
     return *queue;
 }
+
+namespace {
+// Work posted to the process's queue runs, with its owners already gone, so
+// none of it reaches the next test. The hand-overs stay (they are wired once).
+[[maybe_unused]] const bool kResetQueue = platform::ProcessState::add(
+    "MainThreadQueue", platform::ProcessState::kQueue, [] { MainThreadQueue::global().drain(); });
+}  // namespace
 
 }  // namespace engine

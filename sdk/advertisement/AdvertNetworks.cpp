@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/MainThreadQueue.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 #include "sdk/VEMUManager.h"
 #include "sdk/VEMUUtil.h"
@@ -105,3 +106,8 @@ void AdvertNetworks::resetForTests(bool stepMode) {
     wire();
     hub().setStepMode(stepMode);
 }
+
+namespace {
+[[maybe_unused]] const bool kReset = platform::ProcessState::add("AdvertNetworks", platform::ProcessState::kNetworks,
+                                                                 [] { AdvertNetworks::resetForTests(false); });
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/MainThreadQueue.h"
+#include "platform/ProcessState.h"
 #include "platform/Services.h"
 
 namespace {
@@ -82,3 +83,8 @@ void AdvertTimers::resetForTests() {
     s.posted = false;
     ++s.generation;
 }
+
+namespace {
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("AdvertTimers", platform::ProcessState::kNetworks, &AdvertTimers::resetForTests);
+}  // namespace

@@ -1,8 +1,6 @@
 #pragma once
-// Fixture of the SDK core tests: doubles for every platform service the SDK
-// uses (captured log, memory preferences, a fresh assets and data folder, a
-// recording native bridge, a device with settable facts, a manual clock),
-// the real curl client for loopback servers, and a clean SDK state.
+// Fixture of the SDK core tests: the common doubles, a recording events file
+// and the real curl client for loopback servers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,9 +15,7 @@
 
 #include "engine/World.h"
 #include "platform/Events.h"
-#include "platform/ProcessState.h"
-#include "platform/Services.h"
-#include "tests/support/TestDoubles.h"
+#include "tests/support/ProcessFixture.h"
 
 namespace sdktest {
 
@@ -67,38 +63,15 @@ private:
     int m_port = 0;
 };
 
-class SdkTest : public ::testing::Test {
+class SdkTest : public testsupport::ProcessFixture {
 protected:
-    SdkTest() : root(testsupport::makeTestRoot("sdk-test")), services(makeServices()) { platform::ProcessState::resetAll(); }
-    ~SdkTest() override {
-        platform::ProcessState::resetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-
-
-    std::unique_ptr<platform::ServiceSet> makeServices() {
-        auto set = std::make_unique<platform::ServiceSet>();
-        set->log = std::make_unique<platform::Log>();
-        set->log->addSink(capture);
-        auto prefsPtr = std::make_unique<platform::MemoryPreferences>();
-        prefs = prefsPtr.get();
-        set->prefs = std::move(prefsPtr);
-        set->files = std::make_unique<platform::DesktopFiles>((root / "assets").string(), (root / "data").string());
+    SdkTest() : ProcessFixture("sdk-test") {
+        auto set = commonServices();
         set->http = platform::makeCurlHttpClient();
-        auto devicePtr = std::make_unique<FakeDevice>();
-        device = devicePtr.get();
-        set->device = std::move(devicePtr);
-        auto clockPtr = std::make_unique<platform::ManualClock>(platform::ticksFromLocal(2026, 1, 1, 12, 0, 0));
-        clock = clockPtr.get();
-        set->clock = std::move(clockPtr);
-        auto nativePtr = std::make_unique<platform::RecordingNativeBridge>();
-        native = nativePtr.get();
-        set->native = std::move(nativePtr);
         auto eventsPtr = std::make_unique<RecordingEvents>();
         recorded = eventsPtr.get();
         set->events = std::move(eventsPtr);
-        return set;
+        start(std::move(set));
     }
 
     void writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -113,15 +86,6 @@ protected:
         writeFile(root / "assets" / "streaming" / relative, text);
     }
 
-    std::vector<platform::CaptureLogSink::Line> lines() const { return capture->lines(); }
-    std::vector<std::string> texts() const { return capture->texts(); }
-    // Lines on one channel.
-    std::vector<std::string> texts(platform::LogChannel channel) const {
-        std::vector<std::string> out;
-        for (const auto& line : capture->lines())
-            if (line.channel == channel) out.push_back(line.text);
-        return out;
-    }
 
     // Runs frames until no sequence is left (or about 10 s of frames).
     void runSequences(engine::World& world) {
@@ -131,14 +95,7 @@ protected:
         }
     }
 
-    std::filesystem::path root;
-    std::shared_ptr<platform::CaptureLogSink> capture = std::make_shared<platform::CaptureLogSink>();
-    platform::MemoryPreferences* prefs = nullptr;
-    FakeDevice* device = nullptr;
-    platform::ManualClock* clock = nullptr;
-    platform::RecordingNativeBridge* native = nullptr;
     RecordingEvents* recorded = nullptr;  // the events file
-    platform::ScopedServices services;
 };
 
 // A native argument as text for comparisons: "null", a string, or "#<int>".

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/ProcessState.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
 
@@ -127,24 +128,34 @@ R& registered(std::shared_ptr<R>& router, Service& service) {
     if (service.listener() != router) service.setListener(router);
     return *router;
 }
+
+// One router per format for the process; a reset drops them (and with them
+// every registration and every event still on its way).
+std::shared_ptr<BannerRouter> g_banner;
+std::shared_ptr<InterstitialRouter> g_interstitial;
+std::shared_ptr<RewardedRouter> g_rewarded;
+
+[[maybe_unused]] const bool kReset =
+    platform::ProcessState::add("TopOnEventRouter", platform::ProcessState::kNetworks, [] {
+        g_banner.reset();
+        g_interstitial.reset();
+        g_rewarded.reset();
+    });
 }  // namespace
 
 void TopOnEventRouter::addBanner(const VEMUString& unit, TopOnBannerListener* controller, std::weak_ptr<void> life) {
-    static std::shared_ptr<BannerRouter> router;
-    auto& r = registered(router, AdvertNetworks::hub().topOn().banner());
+    auto& r = registered(g_banner, AdvertNetworks::hub().topOn().banner());
     if (unit) r.add(*unit, controller, std::move(life));
 }
 
 void TopOnEventRouter::addInterstitial(const VEMUString& unit, TopOnInterstitialListener* controller,
                                         std::weak_ptr<void> life) {
-    static std::shared_ptr<InterstitialRouter> router;
-    auto& r = registered(router, AdvertNetworks::hub().topOn().interstitial());
+    auto& r = registered(g_interstitial, AdvertNetworks::hub().topOn().interstitial());
     if (unit) r.add(*unit, controller, std::move(life));
 }
 
 void TopOnEventRouter::addRewardedVideo(const VEMUString& unit, TopOnRewardedVideoListener* controller,
                                          std::weak_ptr<void> life) {
-    static std::shared_ptr<RewardedRouter> router;
-    auto& r = registered(router, AdvertNetworks::hub().topOn().rewardedVideo());
+    auto& r = registered(g_rewarded, AdvertNetworks::hub().topOn().rewardedVideo());
     if (unit) r.add(*unit, controller, std::move(life));
 }

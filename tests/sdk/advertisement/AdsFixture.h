@@ -1,8 +1,7 @@
 #pragma once
-// Fixture of the ad mediation tests: captured log, memory preferences, a
-// fresh data folder, a manual clock, a recording native bridge (the
-// analytics reports), fresh simulated networks in step mode, and no ad
-// manager. settle() completes every pending network request and delivers
+// Fixture of the ad mediation tests: the common doubles (the recording native
+// bridge keeps the analytics reports), fresh simulated networks in step
+// mode, and no ad manager. settle() completes every pending network request and delivers
 // every callback up to the main thread, repeatedly, until all is quiet.
 #include <gtest/gtest.h>
 
@@ -13,12 +12,10 @@
 #include <vector>
 
 #include "engine/MainThreadQueue.h"
-#include "platform/ProcessState.h"
-#include "platform/Services.h"
 #include "sdk/advertisement/AdvertListener.h"
 #include "sdk/advertisement/AdvertManager.h"
 #include "sdk/advertisement/AdvertNetworks.h"
-#include "tests/support/TestDoubles.h"
+#include "tests/support/ProcessFixture.h"
 
 namespace adstest {
 
@@ -47,49 +44,21 @@ struct Report {
     std::string params;  // the flattened parameter text
 };
 
-class AdsTest : public ::testing::Test {
+class AdsTest : public testsupport::ProcessFixture {
 protected:
-    AdsTest() : root(testsupport::makeTestRoot("ads-test")), services(makeServices()) {
-        platform::ProcessState::resetAll();
-        engine::MainThreadQueue::global().drain();
-        AdvertNetworks::resetForTests(true);
-    }
-    ~AdsTest() override {
-        settle();
-        AdvertManager::destroyInstance();
-        engine::MainThreadQueue::global().drain();
-        AdvertNetworks::resetForTests(true);
-        platform::ProcessState::resetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-
-
-    std::unique_ptr<platform::ServiceSet> makeServices() {
-        auto set = std::make_unique<platform::ServiceSet>();
-        set->log = std::make_unique<platform::Log>();
-        log = set->log.get();
-        set->log->addSink(capture);
-        auto prefsPtr = std::make_unique<platform::MemoryPreferences>();
-        prefs = prefsPtr.get();
-        set->prefs = std::move(prefsPtr);
-        set->files = std::make_unique<platform::DesktopFiles>((root / "assets").string(), (root / "data").string());
-        auto devicePtr = std::make_unique<FakeDevice>();
-        devicePtr->id = "device-1";
-        devicePtr->app = "com.example.ads";
-        devicePtr->version = "1.0";
-        devicePtr->width = 1080;
-        device = devicePtr.get();
-        set->device = std::move(devicePtr);
-        auto clockPtr = std::make_unique<platform::ManualClock>(platform::ticksFromLocal(2026, 1, 1, 12, 0, 0));
-        clock = clockPtr.get();
-        set->clock = std::move(clockPtr);
+    AdsTest() : ProcessFixture("ads-test") {
+        auto set = commonServices();
+        device->id = "device-1";
+        device->app = "com.example.ads";
+        device->version = "1.0";
+        device->width = 1080;
         set->random = std::make_unique<platform::StdRandom>(7);
-        auto nativePtr = std::make_unique<platform::RecordingNativeBridge>();
-        native = nativePtr.get();
-        set->native = std::move(nativePtr);
-        return set;
+        start(std::move(set));
+        hub().setStepMode(true);
     }
+    // The ad manager ends (with the rest of the process's state) once what
+    // the networks still had to say is delivered.
+    ~AdsTest() override { settle(); }
 
     platform::ads::AdNetworks& hub() { return AdvertNetworks::hub(); }
 
@@ -119,13 +88,6 @@ protected:
         std::ofstream(root / "assets" / "streaming" / name, std::ios::binary) << text;
     }
 
-    std::vector<std::string> texts() const { return capture->texts(); }
-    std::vector<std::string> texts(platform::LogChannel channel) const {
-        std::vector<std::string> out;
-        for (const auto& line : capture->lines())
-            if (line.channel == channel) out.push_back(line.text);
-        return out;
-    }
     size_t countLines(const std::string& fragment) const {
         size_t n = 0;
         for (const auto& t : capture->texts()) n += t.find(fragment) != std::string::npos;
@@ -162,15 +124,6 @@ protected:
         }
         return out;
     }
-
-    std::filesystem::path root;
-    std::shared_ptr<platform::CaptureLogSink> capture = std::make_shared<platform::CaptureLogSink>();
-    platform::Log* log = nullptr;
-    platform::MemoryPreferences* prefs = nullptr;
-    FakeDevice* device = nullptr;
-    platform::ManualClock* clock = nullptr;
-    platform::RecordingNativeBridge* native = nullptr;
-    platform::ScopedServices services;
 };
 
 }  // namespace adstest

@@ -19,15 +19,13 @@ namespace policytest {
 
 class PolicyTest : public sdktest::SdkTest {
 protected:
-    PolicyTest() { resetProcess(); }
-    ~PolicyTest() override { resetProcess(); }
+    // The process is fresh (SdkTest), its networks answer when stepped.
+    PolicyTest() { AdvertNetworks::hub().setStepMode(true); }
 
-    // Everything that lives only for a process, back to a fresh one (the
-    // game's static instances too, where the suite links the game).
+    // A new run of the game within the test.
     void resetProcess() {
-        AdvertManager::destroyInstance();
-        AdvertNetworks::resetForTests(true);
         platform::ProcessState::resetAll();
+        AdvertNetworks::hub().setStepMode(true);
     }
 
     // The analytics events sent so far: name and parameter text.

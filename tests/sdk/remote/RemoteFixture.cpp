@@ -85,7 +85,7 @@ RemoteTest::RemoteTest() {
     m_world.emplace();
 
     platform::ProcessState::resetAll();
-    AdvertNetworks::resetForTests(true);
+    AdvertNetworks::hub().setStepMode(true);
     // Short enough for a fast suite, long enough for a loaded machine.
     VEMURemoteRequest::options().connectTimeoutMs = 2000;
     VEMURemoteRequest::options().totalTimeoutMs = 3000;
@@ -96,8 +96,6 @@ RemoteTest::~RemoteTest() {
     // Sequences first: they may point into the ad manager.
     m_world->sequences().clear();
     m_world.reset();
-    AdvertManager::destroyInstance();
-    AdvertNetworks::resetForTests(true);
     platform::ProcessState::resetAll();
     m_services.reset();
     std::error_code ec;

@@ -99,6 +99,8 @@ TEST_P(BadInputs, OneLineAndNothingLost) {
     fs::copy(DOM_ASSETS_DIR, run.assets(), fs::copy_options::recursive);
     c.plant(run);
     execute(run, c.args, c.shell, c.headless);
+    // A build without the window module (the thread sanitizer's) cannot run the window's cases.
+    if (!c.headless && run.printed("cannot load the window module")) GTEST_SKIP() << run.out;
 
     EXPECT_EQ(run.status, c.status) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     EXPECT_TRUE(run.printed(c.line)) << "no line with: " << c.line;

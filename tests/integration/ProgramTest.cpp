@@ -328,7 +328,9 @@ TEST_F(Program, AMissingSoundDeviceIsOneLine) {
     const ProgramRun run = dominoes("--frames 3 " + data(), true,
                                     "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" +
                                         (dir / "alsa.conf").string() + "'");
-    if (run.out.find("cannot open an OpenGL") != std::string::npos) GTEST_SKIP() << run.out;
+    if (run.out.find("cannot open an OpenGL") != std::string::npos ||
+        run.out.find("cannot load the window module") != std::string::npos)
+        GTEST_SKIP() << run.out;
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.find("ALSA lib"), std::string::npos) << run.out;
     size_t lines = 0;

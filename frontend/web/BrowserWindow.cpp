@@ -161,7 +161,8 @@ public:
         record.paint = m_painter.timings();
         m_stats.push_back(record);
         if (m_stats.size() > kKeptStats) m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
-        if (m_language != VEMULocalization::m_currentLanguageIndex) {
+        // (Until the string tables are read the index is only the default.)
+        if (VEMULocalization::m_stringData && m_language != VEMULocalization::m_currentLanguageIndex) {
             m_language = VEMULocalization::m_currentLanguageIndex;
             dom_page_language(m_language == VEMULocalization::STRING_CHINESE ? "zh" : "en");
         }

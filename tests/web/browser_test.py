@@ -113,9 +113,13 @@ class Browser:
         return self.driver.execute_script(script, *args)
 
     def load(self, url):
+        """Opens the page and waits until the game shows its first level: the
+        first picture may come a frame before the level's scene has started
+        (its texts still the scene file's, its enter event not yet sent)."""
         self.driver.get(url)
         self.wait_for(lambda: self.js("return !!(window.dominoesPage && window.dominoesPage.firstFrameAt)"),
                       "the first frame")
+        self.wait_for(lambda: any(name.endswith("_enter") for name in self.events()), "the first level's start")
 
     def wait_for(self, check, what, seconds=30):
         deadline = time.monotonic() + seconds

@@ -198,6 +198,7 @@ if (!window.dominoesNative) {
       T = TEXTS[code];
       document.documentElement.lang = code === "zh" ? "zh-Hans" : "en";
       turn.textContent = T.turn;
+      status.textContent = T.loading;
       if (notice.style.display === "block") notice.textContent = T.noStorage;
     },
     // The browser keeps nothing this visit stores: said once, and the game plays on.

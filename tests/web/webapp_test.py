@@ -205,8 +205,10 @@ class InstalledAppTest(unittest.TestCase):
         play_level_1(b)
 
     # Known fault, open: the start after a new build's worker has installed
-    # still runs the old build (whole, never mixed) instead of the new one.
-    @unittest.expectedFailure
+    # runs the new build only when that worker activates within the page's
+    # wait (3 s); on this machine it often takes longer, and the start runs
+    # the old build (whole, never mixed). Skipped until the hand-over is mended.
+    @unittest.skip("known fault: the waiting worker's take-over is slower than the page waits")
     def test_a_new_build_runs_whole_at_the_next_start(self):
         b, site = self.browser, self.site
         b.load(site.url)

@@ -51,11 +51,11 @@ Stored readStore(const std::string& path) {
     return out;
 }
 
-// Starts the autoplay, kills it after `delay` (or lets it end first) and
-// answers everything it wrote to stdout.
-std::string runAndKill(const std::string& dataDir, std::chrono::microseconds delay, bool& killed) {
+// Starts the headless autoplay of all levels on `dataDir`, its stdout into
+// `out` (the read end of a pipe); -1 when it cannot start.
+pid_t startAutoplay(const std::string& dataDir, int& out) {
     int fds[2];
-    if (::pipe(fds) != 0) return {};
+    if (::pipe(fds) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
@@ -68,10 +68,24 @@ std::string runAndKill(const std::string& dataDir, std::chrono::microseconds del
         ::_exit(127);
     }
     ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    out = fds[0];
+    return child;
+}
+
+// Starts the autoplay, kills it after `delay` (or lets it end first) and
+// answers everything it wrote to stdout.
+std::string runAndKill(const std::string& dataDir, std::chrono::microseconds delay, bool& killed) {
+    int fd = -1;
+    const pid_t child = startAutoplay(dataDir, fd);
+    if (child < 0) return {};
     std::string out;
     std::thread reader([&] {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
     });
     std::this_thread::sleep_for(delay);
     killed = ::kill(child, SIGKILL) == 0;
@@ -79,32 +93,21 @@ std::string runAndKill(const std::string& dataDir, std::chrono::microseconds del
     ::waitpid(child, &status, 0);
     killed = killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     reader.join();
-    ::close(fds[0]);
+    ::close(fd);
     return out;
 }
 
 // How long a fresh autoplay takes from its start to its first reported win
 // (0 when none came within a minute); the run is killed then.
 std::chrono::microseconds timeToFirstWin(const std::string& dataDir) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execl(DOM_DOMINOES_EXE, DOM_DOMINOES_EXE, "--headless", "--autoplay", "53", "--data-dir", dataDir.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
+    int fd = -1;
+    const pid_t child = startAutoplay(dataDir, fd);
+    if (child < 0) return {};
     std::chrono::microseconds took{0};
     std::string out;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
         out.append(buffer, static_cast<size_t>(n));
         if (out.find(": won") != std::string::npos) {
             took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
@@ -114,7 +117,7 @@ std::chrono::microseconds timeToFirstWin(const std::string& dataDir) {
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ::close(fds[0]);
+    ::close(fd);
     return took;
 }
 

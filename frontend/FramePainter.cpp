@@ -18,11 +18,10 @@ double nowMs() {
 
 }  // namespace
 
-bool FramePainter::init(std::string& error, int shadowSize, const std::string& fontPath,
-                        const std::vector<std::string>& texts) {
-    if (!m_scene.init(error, shadowSize)) return false;
+platform::Status FramePainter::init(int shadowSize, const std::string& fontPath, const std::vector<std::string>& texts) {
+    if (platform::Status ready = m_scene.init(shadowSize); !ready) return ready;
     m_ui.loadFont(fontPath, texts);
-    return true;
+    return {};
 }
 
 bool FramePainter::prepare(const engine::World& world, const FrameView& view, const AdOverlay& ads) {

@@ -43,9 +43,9 @@ struct PaintTimings {
 
 class FramePainter {
 public:
-    // Compiles, uploads and bakes the font; false with `error` when the GL
-    // context cannot draw.
-    bool init(std::string& error, int shadowSize, const std::string& fontPath, const std::vector<std::string>& texts);
+    // Compiles, uploads and bakes the font; fails when the GL context cannot
+    // draw.
+    platform::Status init(int shadowSize, const std::string& fontPath, const std::vector<std::string>& texts);
 
     // Collects this frame after the world's frame ran; true when its picture
     // differs from the last one painted (or nothing was painted yet).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "engine/Camera.h"
 #include "frontend/GlApi.h"
@@ -116,7 +117,7 @@ std::string forThisGl(const char* source) {
     return text;
 }
 
-unsigned compile(GLenum kind, const char* source, std::string& error) {
+platform::Result<unsigned> compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
     const std::string text = forThisGl(source);
     const char* code = text.c_str();
@@ -127,35 +128,33 @@ unsigned compile(GLenum kind, const char* source, std::string& error) {
     if (!ok) {
         char log[1024] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader: ") + log;
         glDeleteShader(shader);
-        return 0;
+        return platform::fail(std::string("shader: ") + log);
     }
     return shader;
 }
 
-unsigned link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+platform::Result<unsigned> link(const char* vertex, const char* fragment) {
+    const platform::Result<unsigned> vs = compile(GL_VERTEX_SHADER, vertex);
+    if (!vs) return vs;
+    const platform::Result<unsigned> fs = compile(GL_FRAGMENT_SHADER, fragment);
     if (!fs) {
-        glDeleteShader(vs);
-        return 0;
+        glDeleteShader(*vs);
+        return fs;
     }
     GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
+    glAttachShader(program, *vs);
+    glAttachShader(program, *fs);
     glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("program: ") + log;
         glDeleteProgram(program);
-        return 0;
+        return platform::fail(std::string("program: ") + log);
     }
     return program;
 }
@@ -190,14 +189,15 @@ SceneRenderer::~SceneRenderer() {
         if (p) glDeleteProgram(p);
 }
 
-bool SceneRenderer::init(std::string& error, int shadowSize) {
+platform::Status SceneRenderer::init(int shadowSize) {
     m_shadowSize = shadowSize;
-    m_litProgram = link(kLitVertex, kLitFragment, error);
-    if (!m_litProgram) return false;
-    m_depthProgram = link(kDepthVertex, kDepthFragment, error);
-    if (!m_depthProgram) return false;
-    m_flatProgram = link(kFlatVertex, kFlatFragment, error);
-    if (!m_flatProgram) return false;
+    for (auto [program, vertex, fragment] : {std::tuple{&m_litProgram, kLitVertex, kLitFragment},
+                                             std::tuple{&m_depthProgram, kDepthVertex, kDepthFragment},
+                                             std::tuple{&m_flatProgram, kFlatVertex, kFlatFragment}}) {
+        const platform::Result<unsigned> linked = link(vertex, fragment);
+        if (!linked) return platform::fail(linked.error());
+        *program = *linked;
+    }
     const unsigned lit = m_litProgram;
     m_lit = {uniform(lit, "uViewProjection"), uniform(lit, "uLightViewProjection"), uniform(lit, "uToLight"),
              uniform(lit, "uEye"),            uniform(lit, "uShadows"),             uniform(lit, "uShadowTexel"),
@@ -280,7 +280,7 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
         glDeleteFramebuffers(1, &m_shadowFbo);
         m_shadowFbo = 0;
     }
-    return true;
+    return {};
 }
 
 void SceneRenderer::prepare(const engine::World& world, int width, int height, Signature& signature) {

@@ -23,6 +23,7 @@
 #include "engine/World.h"
 #include "frontend/RenderMath.h"
 #include "frontend/Signature.h"
+#include "platform/Result.h"
 
 namespace frontend {
 
@@ -34,9 +35,9 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Compiles shaders, uploads meshes and makes a shadow map of
-    // shadowSize x shadowSize texels; false with `error` when the GL context
-    // cannot do it.
-    bool init(std::string& error, int shadowSize = 2048);
+    // shadowSize x shadowSize texels; fails (with the GL's log) when the GL
+    // context cannot do it.
+    platform::Status init(int shadowSize = 2048);
     // Collects the world's drawn objects, lines and camera for a drawable of
     // width x height pixels into `signature`. What it keeps is valid until the
     // world changes (the next frame).

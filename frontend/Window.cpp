@@ -306,10 +306,11 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
     engine::World& world = driver.world();
 
     FramePainter painter;
-    std::string error;
     // A smaller shadow map keeps a software rasterizer near 60 frames per second.
-    if (!painter.init(error, session.software() ? 1024 : 2048, options.fontPath, uiTexts(options.assetsDir))) {
-        log().error("frontend: cannot set up drawing: " + error);
+    if (const platform::Status ready =
+            painter.init(session.software() ? 1024 : 2048, options.fontPath, uiTexts(options.assetsDir));
+        !ready) {
+        log().error("frontend: cannot set up drawing: " + ready.error());
         return 1;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stats(nullptr, std::fclose);
@@ -396,11 +397,11 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         record.paint = painter.timings();
         if (picture) {
             pictureWritten = true;
-            if (writeScreenshot(options.screenshotPath, d.width, d.height, error)) {
+            if (const platform::Status written = writeScreenshot(options.screenshotPath, d.width, d.height)) {
                 log().ordinary("frontend: screenshot " + options.screenshotPath + " after " + std::to_string(frame) +
                                " frames");
             } else {
-                log().error("frontend: screenshot failed: " + error);
+                log().error("frontend: screenshot failed: " + written.error());
                 status = 1;
             }
         }

@@ -106,9 +106,9 @@ public:
             log().error("frontend: cannot start the ImGui backend");
             return false;
         }
-        std::string error;
-        if (!m_painter.init(error, 1024, m_options.fontPath, uiTexts(m_options.assetsDir))) {
-            log().error("frontend: cannot set up drawing: " + error);
+        if (const platform::Status ready = m_painter.init(1024, m_options.fontPath, uiTexts(m_options.assetsDir));
+            !ready) {
+            log().error("frontend: cannot set up drawing: " + ready.error());
             return false;
         }
         log().ordinary(std::string("frontend: canvas ") + std::to_string(m_width) + "x" + std::to_string(m_height) +

@@ -22,8 +22,8 @@ TEST(SettingsLayout, EveryKeyIsATouchTargetOnTheScreenAtEveryShape) {
     settings.logToStderr = false;
     settings.memoryPreferences = true;
     Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error, 1)) << error;
+    const platform::Status started = runner.start(1);
+    ASSERT_TRUE(started) << started.error();
     runner.frame();
     engine::World& world = runner.world();
     ASSERT_TRUE(world.clickButton("Settings"));

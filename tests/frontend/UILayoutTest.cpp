@@ -116,8 +116,8 @@ TEST(UILayoutShipped, TheLevelLabelIsDrawnOverThePanels) {
     settings.logToStderr = false;
     settings.memoryPreferences = true;
     Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error, 11)) << error;
+    const platform::Status started = runner.start(11);
+    ASSERT_TRUE(started) << started.error();
     runner.frame();
     engine::World& world = runner.world();
     for (const char* panel : {"TitlePanel", "InGamePanel", "LevelCompletePanel", "LevelFailPanel"}) {

@@ -28,8 +28,8 @@ nlohmann::json readJson(const std::string& path) {
 AttemptResult play(int level, float turn) {
     RunnerSettings settings = realGameSettings();
     Runner runner(settings);
-    std::string error;
-    EXPECT_TRUE(runner.start(error, level)) << error;
+    const platform::Status started = runner.start(level);
+    EXPECT_TRUE(started) << started.error();
     return playAttempt(runner, turn);
 }
 
@@ -100,17 +100,18 @@ TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
         return n;
     };
     RunnerSettings settings = realGameSettings();
-    std::string error;
     {
         Runner waiting(settings);
-        ASSERT_TRUE(waiting.start(error, level)) << error;
+        const platform::Status started = waiting.start(level);
+        ASSERT_TRUE(started) << started.error();
         for (int i = 0; i < 180; ++i) waiting.frame();
         ASSERT_TRUE(Detector::instance);
         EXPECT_EQ(Detector::instance->domTriggerExitCount, 0) << "level " << level << ": a standing domino is out";
         EXPECT_EQ(dominoesInside(waiting.world()), Detector::instance->domCount) << "level " << level;
     }
     Runner played(settings);
-    ASSERT_TRUE(played.start(error, level)) << error;
+    const platform::Status started = played.start(level);
+    ASSERT_TRUE(started) << started.error();
     ASSERT_EQ(playAttempt(played, turn).outcome, AttemptResult::Outcome::Won) << "level " << level;
     for (int i = 0; i < 180; ++i) played.frame();
     EXPECT_EQ(dominoesInside(played.world()), 0) << "level " << level;

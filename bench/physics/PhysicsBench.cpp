@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BestRuns.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
 #include "game/DominoSetup.h"
@@ -187,25 +188,12 @@ BENCHMARK(IdleFrame) IDLE_SIZES;
 BENCHMARK(IdleBare) IDLE_SIZES;
 
 // The console report, then the ratios of each family to the bare step.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchsupport::BestRunsReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            const std::string name = r.run_name.function_name;
-            const int n = std::stoi(r.run_name.args);
-            double ms = r.GetAdjustedCPUTime();
-            auto& best = m_best[{name, n}];
-            if (best == 0 || ms < best) best = ms;
-            if (name.rfind("Idle", 0) == 0) {
-                auto& idle = m_idle[{name, n}];
-                if (idle == 0 || ms < idle) idle = ms;
-                continue;
-            }
-            auto frames = r.counters.find("chainFrames");
-            if (frames != r.counters.end()) m_frames[n] = frames->second.value;
-        }
+    void onRun(const Run& r, const Key& key) override {
+        if (key.first.rfind("Idle", 0) == 0) return;
+        auto frames = r.counters.find("chainFrames");
+        if (frames != r.counters.end()) m_frames[key.second] = frames->second.value;
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -213,8 +201,7 @@ public:
         std::printf("%6s %7s %12s %12s %12s %12s %12s\n", "N", "frames", "bare us/f", "frame us/f", "physics us/f",
                     "frame/bare", "physics/bare");
         for (auto& [n, frames] : m_frames) {
-            double bare = m_best[{"BareBullet", n}], frame = m_best[{"EngineFrame", n}],
-                   physics = m_best[{"PhysicsStep", n}];
+            double bare = best("BareBullet", n), frame = best("EngineFrame", n), physics = best("PhysicsStep", n);
             auto perFrame = [&](double ms) { return ms > 0 ? ms * 1000.0 / frames : 0.0; };
             auto ratio = [&](double ms) { return bare > 0 && ms > 0 ? ms / bare : 0.0; };
             std::printf("%6d %7.0f %12.1f %12.1f %12.1f %12.3f %12.3f\n", n, frames, perFrame(bare), perFrame(frame),
@@ -222,30 +209,27 @@ public:
         }
         std::printf("A ratio below 1 is settling: our fallen dominoes become fixed shapes, while the bare\n"
                     "world's fallen line leans domino on domino, one island that Bullet keeps awake.\n");
-        if (m_idle.empty()) return;
+        // The idle families' times are per iteration of 60 frames.
+        bool idle = false;
+        for (const auto& [key, us] : bests()) idle = idle || key.first == "IdleFrame";
+        if (!idle) return;
         std::printf("\nAt rest (the chain fallen and settled), per frame, lowest CPU time of the repetitions:\n");
         std::printf("%6s %12s %12s %14s\n", "N", "frame us/f", "bare us/f", "frame / N=40");
-        const double first = m_idle[{"IdleFrame", 40}] / 60.0;
-        for (auto& [key, us] : m_idle) {
+        const double first = best("IdleFrame", 40) / 60.0;
+        for (const auto& [key, us] : bests()) {
             if (key.first != "IdleFrame") continue;
-            double frame = us / 60.0, bare = m_idle[{"IdleBare", key.second}] / 60.0;
+            double frame = us / 60.0, bare = best("IdleBare", key.second) / 60.0;
             std::printf("%6d %12.2f %12.2f %14.2f\n", key.second, frame, bare, first > 0 ? frame / first : 0.0);
         }
     }
 
 private:
-    std::map<std::pair<std::string, int>, double> m_idle;  // per iteration of 60 frames
-    std::map<std::pair<std::string, int>, double> m_best;
     std::map<int, double> m_frames;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv, reporter);
 }

@@ -2,6 +2,7 @@
 
 #include "FrontendFixture.h"
 #include "app/Runner.h"
+#include "tests/integration/RealGame.h"
 #include "frontend/UILayout.h"
 
 namespace {
@@ -111,11 +112,7 @@ TEST_F(UILayoutTest, PressesGoToTheTopmostButtonUnlessAPanelCoversIt) {
 // In every screen of a shipped level the level label is drawn after (over)
 // every panel it lies on, so the translucent panels never dim it.
 TEST(UILayoutShipped, TheLevelLabelIsDrawnOverThePanels) {
-    RunnerSettings settings;
-    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
-    Runner runner(settings);
+    Runner runner(realGameSettings());
     const platform::Status started = runner.start(11);
     ASSERT_TRUE(started) << started.error();
     runner.frame();

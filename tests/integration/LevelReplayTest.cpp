@@ -14,15 +14,9 @@
 #include "game/Detector.h"
 #include "game/DominoSetup.h"
 #include "game/GameUI.h"
+#include "tests/support/JsonFile.h"
 
 namespace {
-
-nlohmann::json readJson(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return nlohmann::json::parse(text.str(), nullptr, false);
-}
 
 // One fresh game per try, as the level solver plays it.
 AttemptResult play(int level, float turn) {
@@ -48,7 +42,7 @@ protected:
     void SetUp() override {
         char name[32];
         std::snprintf(name, sizeof name, "level%02d.json", GetParam());
-        scene = readJson(std::string(DOM_SOURCE_DIR) + "/assets/scenes/" + name);
+        scene = testsupport::readJsonFile(std::string(DOM_SOURCE_DIR) + "/assets/scenes/" + name);
         ASSERT_TRUE(scene.is_object() && scene.contains("solution")) << name;
         turn = scene["solution"]["turnDegrees"].get<float>();
         margin = scene["solution"]["margin"].get<float>();

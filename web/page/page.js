@@ -117,6 +117,7 @@ if (!window.dominoesNative) {
   // Sound: Web Audio, started by the first touch, click or key; suspended
   // while the page is hidden and resumed when it shows again, from
   // "suspended" or from iOS's "interrupted" (a call, another app's sound).
+  let started = () => {};  // the first frame is drawn (the offline copy's take-over, below)
   const sound = { context: null, buffers: {}, loading: {}, playing: new Set() };
   function resumeAudio() {
     const context = sound.context;
@@ -180,6 +181,7 @@ if (!window.dominoesNative) {
     ready() {
       this.firstFrameAt = performance.now();
       loading.style.display = "none";
+      started();
     },
     // Whether the world waits (hidden, or held sideways); the frame after a pause counts no time.
     paused() {
@@ -275,42 +277,41 @@ if (!window.dominoesNative) {
     showMessage(T.contextLost);
   });
 
-  // The offline copy: the service worker of this build. A newer build's
-  // worker that is installed and waiting takes over now, before anything of
-  // this build is loaded, and the page starts again as the newer build.
-  async function whichBuild() {
-    if (!("serviceWorker" in navigator) || !build.id) return "this";
+  // The offline copy: the service worker (sw.js). It answers each start with
+  // the newest build it keeps whole, so this page is that build and loads its
+  // own files at once; a newer build's worker that is installed and waiting is
+  // asked to take over once this start has drawn its first frame, when the
+  // game has everything it loads and the take-over changes nothing of it.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || !build.id) return Promise.resolve(null);
+    const refused = (e) => {
+      console.warn("dominoes: no offline copy on this browser (" + ((e && e.message) || e) + "); playing from the network");
+      return null;
+    };
     try {
       navigator.serviceWorker.addEventListener("message", (event) => {
         if (event.data && event.data.dominoes === "not-kept") console.warn("dominoes: " + event.data.text);
       });
       navigator.serviceWorker.startMessages();
-      const registration = await navigator.serviceWorker.register("sw.js");
-      // Each start looks for a newer build (taken whole at the start after it is installed).
-      registration.update().catch(() => {});
-      const waiting = registration.waiting;
-      if (waiting && navigator.serviceWorker.controller) {
-        const taken = new Promise((resolve) => {
-          navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
-          setTimeout(() => resolve(false), 3000);
-        });
-        waiting.postMessage("dominoes-take-over");
-        if (await taken) return "newer";
-        console.warn("dominoes: the newer build did not take over; playing this one");
-      }
+      return navigator.serviceWorker.register("sw.js").then((registration) => {
+        // Each start looks for a newer build (run whole at the start after it is kept).
+        registration.update().catch(() => {});
+        return registration;
+      }, refused);
     } catch (e) {
-      console.warn("dominoes: no offline copy on this browser (" + ((e && e.message) || e) + "); playing from the network");
+      return Promise.resolve(refused(e));
     }
-    return "this";
   }
-
-  whichBuild().then((which) => {
-    if (which === "newer") { location.reload(); return; }
-    // The game itself, only now that the page can show it.
-    const script = document.createElement("script");
-    script.src = Module.locateFile("game.js", "");
-    script.async = true;
-    script.onerror = () => showMessage(T.failed);
-    document.body.appendChild(script);
+  const offline = keepOffline();
+  started = () => offline.then((registration) => {
+    if (registration && registration.waiting && navigator.serviceWorker.controller)
+      registration.waiting.postMessage("dominoes-take-over");
   });
+
+  // The game itself, only now that the page can show it.
+  const script = document.createElement("script");
+  script.src = Module.locateFile("game.js", "");
+  script.async = true;
+  script.onerror = () => showMessage(T.failed);
+  document.body.appendChild(script);
 })();

@@ -231,7 +231,27 @@ class InstalledAppTest(unittest.TestCase):
         play_level_1(b)
 
     def test_a_new_build_runs_whole_at_the_next_start(self):
-        b, site = self.browser, self.site
+        # As it comes (the page asks the new worker to take over, which the
+        # browser grants when it will), and with the take-over never asked:
+        # the old worker answers every start, and still the next start is
+        # the new build.
+        for held in (False, True):
+            with self.subTest("the old worker held" if held else "as it comes"):
+                site, b = (self.site, self.browser) if not held else (Site(), Browser())
+                try:
+                    if held:
+                        phone(b, "tall")
+                        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                            const post = ServiceWorker.prototype.postMessage;
+                            ServiceWorker.prototype.postMessage = function (m) {
+                                if (m !== "dominoes-take-over") return post.apply(this, arguments); };"""})
+                    self.new_build_over_an_old_one(site, b, held)
+                finally:
+                    if held:
+                        b.close()
+                        site.close()
+
+    def new_build_over_an_old_one(self, site, b, held):
         b.load(site.url)
         worker_ready(b)
         b.driver.refresh()  # installed: the worker controls the page
@@ -246,14 +266,17 @@ class InstalledAppTest(unittest.TestCase):
         wait_started(b)
         self.assertIn(whole_build(self, b), (old, new))
         b.wait_for(lambda: kept_whole(b, new), "the new build kept whole", seconds=60)
-        # The next start: the new build, every file of it, whichever worker
-        # answers it; then only its cache is left.
+        # The next start: the new build, every file of it; then only its cache is left.
         b.driver.refresh()
         wait_started(b, "the new build")
         self.assertEqual(whole_build(self, b), new)
         names = b.js("return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.slice(1))")
         files = set(p.name for p in site.root.iterdir())
         self.assertEqual([n for n in names if HASHED.search(n) and n not in files], [], "a file of the old build")
+        if held:  # the new worker still waits: the old one answered this start
+            self.assertTrue(b.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "navigator.serviceWorker.getRegistration().then((r) => done(!!r.waiting));"))
         b.wait_for(lambda: caches_of(b) == ["dominoes-" + new], "only the new build's cache")
         self.assertIsNotNone(b.wait_for(lambda: b.button("Play"), "the title screen"))
 

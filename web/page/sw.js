@@ -11,9 +11,9 @@
 //
 // A start runs the newest whole build kept, whichever worker answers it: the
 // browser hands a new build's worker the pages only once the old worker has
-// gone idle and stopped, which may be never while the old worker keeps being
-// woken (Chromium restarts it for each request of its pages, and a restarted
-// old worker waits out its idle delay, or five minutes with DevTools open).
+// no work and has stopped, which may be minutes away (Chromium restarts the
+// old worker for each request of its pages, and a restarted old worker waits
+// out its 30 s idle delay, or the five-minute limit with DevTools attached).
 // So the old worker itself answers the next start with the new build's page,
 // and every hashed name from whichever cache holds it (a hashed name means one
 // content, so this never mixes builds); the page only asks for its own build's

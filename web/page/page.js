@@ -117,7 +117,6 @@ if (!window.dominoesNative) {
   // Sound: Web Audio, started by the first touch, click or key; suspended
   // while the page is hidden and resumed when it shows again, from
   // "suspended" or from iOS's "interrupted" (a call, another app's sound).
-  let started = () => {};  // the first frame is drawn (the offline copy's take-over, below)
   const sound = { context: null, buffers: {}, loading: {}, playing: new Set() };
   function resumeAudio() {
     const context = sound.context;
@@ -303,10 +302,13 @@ if (!window.dominoesNative) {
     }
   }
   const offline = keepOffline();
-  started = () => offline.then((registration) => {
-    if (registration && registration.waiting && navigator.serviceWorker.controller)
-      registration.waiting.postMessage("dominoes-take-over");
-  });
+  // Called by ready(), at this start's first frame.
+  function started() {
+    offline.then((registration) => {
+      if (registration && registration.waiting && navigator.serviceWorker.controller)
+        registration.waiting.postMessage("dominoes-take-over");
+    });
+  }
 
   // The game itself, only now that the page can show it.
   const script = document.createElement("script");

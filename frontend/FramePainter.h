@@ -19,6 +19,13 @@
 // UI signature is the last painted one's (a ball run under a still HUD)
 // draws the UI kept from then, without building ImGui's frame again.
 //
+// The GL context is this painter's: the renderers set the state they need
+// and read none back (a state query in a browser is a round trip to the GPU
+// process that waits for what was drawn before). Between paints the scissor,
+// depth and stencil tests, blending and face culling are off, the default
+// framebuffer is bound, texture unit 0 is active, the blend equation is
+// addition and the depth function "less".
+//
 // Lifetime: create and init() with the GL context and the ImGui context
 // current. Main thread.
 #include <cstdint>

@@ -134,6 +134,8 @@ bool ImGuiGl::init(std::string& error) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ebo);
     for (unsigned a : {kPosition, kUv, kColor}) glEnableVertexAttribArray(a);
     glBindVertexArray(0);
+    // Nothing else sets the blend equation, nor another texture unit than 0.
+    glBlendEquation(GL_FUNC_ADD);
     return true;
 }
 
@@ -207,7 +209,6 @@ void ImGuiGl::record(const ImDrawData& data) {
 void ImGuiGl::draw() const {
     if (!m_recorded || m_framebufferWidth <= 0 || m_framebufferHeight <= 0) return;
     glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
@@ -216,7 +217,6 @@ void ImGuiGl::draw() const {
     glViewport(0, 0, m_framebufferWidth, m_framebufferHeight);
     glUseProgram(m_program);
     glUniformMatrix4fv(m_projectionLocation, 1, GL_FALSE, m_projection);
-    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     size_t pointed = SIZE_MAX;

@@ -201,18 +201,19 @@ void ImGuiGl::record(const ImDrawData& data) {
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(ImDrawVert)),
                  m_vertices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ebo);
+    // The index buffer is bound through this renderer's own vertex array,
+    // never into whichever one is bound now.
+    glBindVertexArray(m_vao);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indices.size() * sizeof(ImDrawIdx)),
                  m_indices.data(), GL_STREAM_DRAW);
+    glBindVertexArray(0);
 }
 
 void ImGuiGl::draw() const {
     if (!m_recorded || m_framebufferWidth <= 0 || m_framebufferHeight <= 0) return;
+    // (Depth and stencil tests and face culling are off: FramePainter.h.)
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
     glViewport(0, 0, m_framebufferWidth, m_framebufferHeight);
     glUseProgram(m_program);

@@ -12,10 +12,11 @@
 // commands; draw() issues the kept commands, so a frame whose UI did not
 // change draws the last one's without ImGui building it again.
 //
-// Leaves behind: blending, the scissor test, the depth and stencil tests
-// and face culling off; no program and no vertex array bound; the viewport
-// the whole drawable. The texture bound to unit 0 and the array buffer
-// binding are changed. Textures are on unit 0 (no other unit is used).
+// Expects the depth and stencil tests and face culling off, and leaves
+// them so (FramePainter.h); leaves blending and the scissor test off, no
+// program and no vertex array bound, the viewport the whole drawable. The
+// texture bound to unit 0 and the array buffer binding are changed.
+// Textures are on unit 0 (no other unit is used).
 //
 // Lifetime: init() with the GL context and the ImGui context current;
 // destroy with the GL context current. Main thread.

@@ -435,8 +435,7 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
             first = last;
         }
     };
-    glDisable(GL_BLEND);
-    drawRuns(0, opaque);
+    drawRuns(0, opaque);  // (blending is off between frames)
     if (opaque == m_ordered.size()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frontend/GlApi.h"
+#include "frontend/GlProgram.h"
 
 namespace frontend {
 
@@ -65,23 +66,6 @@ const char* kFragment =
 
 constexpr unsigned kPosition = 0, kUv = 1, kColor = 2;
 
-unsigned compileShader(GLenum kind, const char* source, std::string& error) {
-    const GLuint shader = glCreateShader(kind);
-    const char* parts[2] = {kVersion, source};
-    glShaderSource(shader, 2, parts, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("UI shader: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
 ImGuiGl::~ImGuiGl() {
@@ -98,28 +82,10 @@ bool ImGuiGl::init(std::string& error) {
     // A command's VtxOffset moves the vertex attributes (draw()), on every GL.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 
-    const unsigned vs = compileShader(GL_VERTEX_SHADER, kVertex, error);
-    if (!vs) return false;
-    const unsigned fs = compileShader(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glBindAttribLocation(m_program, kPosition, "Position");
-    glBindAttribLocation(m_program, kUv, "UV");
-    glBindAttribLocation(m_program, kColor, "Color");
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(m_program, sizeof log, nullptr, log);
-        error = std::string("UI program: ") + log;
+    m_program = linkProgram(std::string(kVersion) + kVertex, std::string(kVersion) + kFragment, error,
+                            {{kPosition, "Position"}, {kUv, "UV"}, {kColor, "Color"}});
+    if (!m_program) {
+        error = "UI " + error;
         return false;
     }
     m_projectionLocation = glGetUniformLocation(m_program, "ProjMtx");

@@ -6,6 +6,7 @@
 
 #include "engine/Camera.h"
 #include "frontend/GlApi.h"
+#include "frontend/GlProgram.h"
 #include "frontend/LineLook.h"
 #include "frontend/Meshes.h"
 
@@ -116,48 +117,8 @@ std::string forThisGl(const char* source) {
     return text;
 }
 
-unsigned compile(GLenum kind, const char* source, std::string& error) {
-    GLuint shader = glCreateShader(kind);
-    const std::string text = forThisGl(source);
-    const char* code = text.c_str();
-    glShaderSource(shader, 1, &code, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 unsigned link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("program: ") + log;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return linkProgram(forThisGl(vertex), forThisGl(fragment), error);
 }
 
 GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }

@@ -41,6 +41,7 @@ tests/web/browser_test.py sets it up.
 Reports only; nothing here asserts a time.
 """
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -162,6 +163,27 @@ class Phone(browser_test.Browser):
         self.wait_for(lambda: self.button("Play") is None, "the title to go")
 
 
+@contextlib.contextmanager
+def served(site):
+    """The site on the loopback server (web/serve.py): its URL."""
+    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), site, "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        yield "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
+    finally:
+        server.kill()
+        server.wait()
+
+
+@contextlib.contextmanager
+def phoned():
+    phone = Phone()
+    try:
+        yield phone
+    finally:
+        phone.close()
+
+
 def ball_run(phone, url, level, rate, seconds):
     """Plays `level` to its stored solution at CPU throttling `rate`; the records of the ball's run."""
     phone.throttle(1)
@@ -250,12 +272,7 @@ def summarize(runs, rates):
 
 
 def web(site, rounds, rates, skip_still):
-    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), site, "--port", "0"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    phone = None
-    try:
-        url = "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
-        phone = Phone()
+    with served(site) as url, phoned() as phone:
         busiest = busiest_level()
         scenes = [("level 1 (%d dominoes)" % dominoes_in(1), 1),
                   ("level %d (%d dominoes)" % (busiest, dominoes_in(busiest)), busiest)]
@@ -294,11 +311,6 @@ def web(site, rounds, rates, skip_still):
         for name, drawn, busy, frames, callback in rows:
             print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
                   f" callbacks {callback:.2f} ms median)")
-    finally:
-        if phone:
-            phone.close()
-        server.kill()
-        server.wait()
 
 
 def window(program, seconds=5.0):
@@ -338,12 +350,7 @@ def window(program, seconds=5.0):
 
 def gl_calls(site, rates):
     """The WebGL calls of the busiest level's drawn frames at each rate."""
-    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), site, "--port", "0"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    phone = None
-    try:
-        url = "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
-        phone = Phone()
+    with served(site) as url, phoned() as phone:
         phone.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": GL_PROBE})
         level = busiest_level()
         print(f"\nweb: WebGL calls a drawn animation frame of level {level}'s ball run (median; time inside the"
@@ -370,11 +377,6 @@ def gl_calls(site, rates):
                   f" ({statistics.median(queries):g} state queries), {statistics.median(f['ms'] for f in frames):.2f} /"
                   f" {percentile([f['ms'] for f in frames], 0.95):.2f} ms inside them (median / p95)")
             print(f"       {by_name}")
-    finally:
-        if phone:
-            phone.close()
-        server.kill()
-        server.wait()
 
 
 def main():

@@ -1,0 +1,16 @@
+#pragma once
+// Compiling and linking a GL program from the text of its two shaders.
+// Needs a current GL context; main thread.
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace frontend {
+
+// The linked program, or 0 with `error` ("shader: ..." or "program: ..."
+// and the driver's log). `attributes` are bound to their locations before
+// linking.
+unsigned linkProgram(const std::string& vertex, const std::string& fragment, std::string& error,
+                     std::initializer_list<std::pair<unsigned, const char*>> attributes = {});
+
+}  // namespace frontend

@@ -10,36 +10,17 @@ namespace frontend {
 
 namespace {
 
-// The shaders of ImGui's own OpenGL 3 backend for these GLSL versions, so
-// that the UI's pixels stay what they were.
+// The shaders of ImGui's own OpenGL 3 backend, so that the UI's pixels stay
+// what they were: one text for both GLs under each one's version line and
+// precisions (the attribute locations are bound before linking; the one
+// output is at location 0 on both).
 #ifdef __EMSCRIPTEN__
-const char* kVersion = "#version 300 es\n";
-const char* kVertex =
-    "precision highp float;\n"
-    "layout (location = 0) in vec2 Position;\n"
-    "layout (location = 1) in vec2 UV;\n"
-    "layout (location = 2) in vec4 Color;\n"
-    "uniform mat4 ProjMtx;\n"
-    "out vec2 Frag_UV;\n"
-    "out vec4 Frag_Color;\n"
-    "void main()\n"
-    "{\n"
-    "    Frag_UV = UV;\n"
-    "    Frag_Color = Color;\n"
-    "    gl_Position = ProjMtx * vec4(Position.xy,0,1);\n"
-    "}\n";
-const char* kFragment =
-    "precision mediump float;\n"
-    "uniform sampler2D Texture;\n"
-    "in vec2 Frag_UV;\n"
-    "in vec4 Frag_Color;\n"
-    "layout (location = 0) out vec4 Out_Color;\n"
-    "void main()\n"
-    "{\n"
-    "    Out_Color = Frag_Color * texture(Texture, Frag_UV.st);\n"
-    "}\n";
+const char* kVertexHead = "#version 300 es\nprecision highp float;\n";
+const char* kFragmentHead = "#version 300 es\nprecision mediump float;\n";
 #else
-const char* kVersion = "#version 330 core\n";
+const char* kVertexHead = "#version 330 core\n";
+const char* kFragmentHead = "#version 330 core\n";
+#endif
 const char* kVertex =
     "uniform mat4 ProjMtx;\n"
     "in vec2 Position;\n"
@@ -62,7 +43,6 @@ const char* kFragment =
     "{\n"
     "    Out_Color = Frag_Color * texture(Texture, Frag_UV.st);\n"
     "}\n";
-#endif
 
 constexpr unsigned kPosition = 0, kUv = 1, kColor = 2;
 
@@ -82,7 +62,7 @@ bool ImGuiGl::init(std::string& error) {
     // A command's VtxOffset moves the vertex attributes (draw()), on every GL.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
 
-    m_program = linkProgram(std::string(kVersion) + kVertex, std::string(kVersion) + kFragment, error,
+    m_program = linkProgram(std::string(kVertexHead) + kVertex, std::string(kFragmentHead) + kFragment, error,
                             {{kPosition, "Position"}, {kUv, "UV"}, {kColor, "Color"}});
     if (!m_program) {
         error = "UI " + error;

@@ -69,7 +69,8 @@ public:
     void invalidate() { m_painted = false; }
     // Paints what prepare() collected into the default framebuffer.
     // `platformNewFrame` (may be null) starts the platform backend's ImGui
-    // frame (the SDL backend's), after the display size is set.
+    // frame (the SDL backend's), after the display size is set; only frames
+    // whose UI changed build an ImGui frame.
     void paint(const AdOverlay& ads, void (*platformNewFrame)() = nullptr);
 
     // Drawable pixels per CSS pixel, for the least widths of lines (the page).

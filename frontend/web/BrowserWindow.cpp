@@ -3,7 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <nlohmann/json.hpp>
 
@@ -102,10 +101,6 @@ public:
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
-        if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
-            log().error("frontend: cannot start the ImGui backend");
-            return false;
-        }
         if (const platform::Status ready = m_painter.init(1024, m_options.fontPath, uiTexts(m_options.assetsDir));
             !ready) {
             log().error("frontend: cannot set up drawing: " + ready.error());

@@ -18,7 +18,8 @@
 // frames from the push until the last domino has fallen, the larger count of
 // the two worlds (with and without settling), the same for every family. The
 // world is built untimed before each iteration. At the end a table gives the
-// time per frame and the frame / bare ratios (lowest time of the repetitions).
+// time per frame and the frame / bare ratios (lowest time of the repetitions;
+// for the rested worlds the median of the repetitions when there are several).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -188,12 +189,28 @@ BENCHMARK(IdleFrame) IDLE_SIZES;
 BENCHMARK(IdleBare) IDLE_SIZES;
 
 // The console report, then the ratios of each family to the bare step.
-class RatioReporter : public benchsupport::BestRunsReporter {
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void onRun(const Run& r, const Key& key) override {
-        if (key.first.rfind("Idle", 0) == 0) return;
-        auto frames = r.counters.find("chainFrames");
-        if (frames != r.counters.end()) m_frames[key.second] = frames->second.value;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred &&
+                r.run_name.function_name.rfind("Idle", 0) == 0)
+                m_idleMedian[{r.run_name.function_name, std::stoi(r.run_name.args)}] = r.GetAdjustedCPUTime();
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            const int n = std::stoi(r.run_name.args);
+            double ms = r.GetAdjustedCPUTime();
+            auto& best = m_best[{name, n}];
+            if (best == 0 || ms < best) best = ms;
+            if (name.rfind("Idle", 0) == 0) {
+                auto& idle = m_idle[{name, n}];
+                if (idle == 0 || ms < idle) idle = ms;
+                continue;
+            }
+            auto frames = r.counters.find("chainFrames");
+            if (frames != r.counters.end()) m_frames[n] = frames->second.value;
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -201,7 +218,8 @@ public:
         std::printf("%6s %7s %12s %12s %12s %12s %12s\n", "N", "frames", "bare us/f", "frame us/f", "physics us/f",
                     "frame/bare", "physics/bare");
         for (auto& [n, frames] : m_frames) {
-            double bare = best("BareBullet", n), frame = best("EngineFrame", n), physics = best("PhysicsStep", n);
+            double bare = m_best[{"BareBullet", n}], frame = m_best[{"EngineFrame", n}],
+                   physics = m_best[{"PhysicsStep", n}];
             auto perFrame = [&](double ms) { return ms > 0 ? ms * 1000.0 / frames : 0.0; };
             auto ratio = [&](double ms) { return bare > 0 && ms > 0 ? ms / bare : 0.0; };
             std::printf("%6d %7.0f %12.1f %12.1f %12.1f %12.3f %12.3f\n", n, frames, perFrame(bare), perFrame(frame),
@@ -209,21 +227,26 @@ public:
         }
         std::printf("A ratio below 1 is settling: our fallen dominoes become fixed shapes, while the bare\n"
                     "world's fallen line leans domino on domino, one island that Bullet keeps awake.\n");
-        // The idle families' times are per iteration of 60 frames.
-        bool idle = false;
-        for (const auto& [key, us] : bests()) idle = idle || key.first == "IdleFrame";
-        if (!idle) return;
-        std::printf("\nAt rest (the chain fallen and settled), per frame, lowest CPU time of the repetitions:\n");
-        std::printf("%6s %12s %12s %14s\n", "N", "frame us/f", "bare us/f", "frame / N=40");
-        const double first = best("IdleFrame", 40) / 60.0;
-        for (const auto& [key, us] : bests()) {
+        if (m_idle.empty()) return;
+        const bool median = !m_idleMedian.empty();
+        auto& idle = median ? m_idleMedian : m_idle;
+        std::printf("\nAt rest (the chain fallen and settled), per frame, %s CPU time of the repetitions:\n",
+                    median ? "median" : "lowest");
+        std::printf("%6s %12s %12s %12s %14s %14s\n", "N", "frame us/f", "bare us/f", "frame/bare", "frame / N=40",
+                    "bare / N=40");
+        const double first = idle[{"IdleFrame", 40}] / 60.0, firstBare = idle[{"IdleBare", 40}] / 60.0;
+        for (auto& [key, us] : idle) {
             if (key.first != "IdleFrame") continue;
-            double frame = us / 60.0, bare = best("IdleBare", key.second) / 60.0;
-            std::printf("%6d %12.2f %12.2f %14.2f\n", key.second, frame, bare, first > 0 ? frame / first : 0.0);
+            double frame = us / 60.0, bare = idle[{"IdleBare", key.second}] / 60.0;
+            std::printf("%6d %12.2f %12.2f %12.2f %14.2f %14.2f\n", key.second, frame, bare, bare > 0 ? frame / bare : 0.0,
+                        first > 0 ? frame / first : 0.0, firstBare > 0 ? bare / firstBare : 0.0);
         }
     }
 
 private:
+    std::map<std::pair<std::string, int>, double> m_idle;        // per iteration of 60 frames
+    std::map<std::pair<std::string, int>, double> m_idleMedian;  // the same, median of the repetitions
+    std::map<std::pair<std::string, int>, double> m_best;
     std::map<int, double> m_frames;
 };
 

@@ -76,9 +76,12 @@ Physics::Physics()
     // fixed collider, a settled or a sleeping body keeps its box. Whatever we
     // move ourselves is awake (movers never sleep) or updated at once.
     m_world->setForceUpdateAllAabbs(false);
+    m_settling->onUnsettle = [this](PhysicsBody& body) { wake(*body.record); };
 }
 
 Physics::~Physics() {
+    for (PhysicsRecord* record : m_quiet)
+        if (auto object = record->object.lock()) object->watchTransform(false);
     m_tearingDown = true;
     for (auto& record : m_records) destroyBodies(*record);
 }
@@ -157,8 +160,9 @@ void Physics::simulate(World& world, float frameSeconds) {
 // carry their triggers along); each one is also looked at for settling.
 void Physics::writeBack() {
     m_settling->beginStep();
+    mergeWoken();
     const Settling::Thresholds limits{settleSpeed, settleSpin, settleSeconds, fixedTimeStep};
-    for (auto& record : m_records) {
+    for (PhysicsRecord* record : m_awake) {
         PhysicsBody* body = record->solid.get();
         if (!body || body->kind != PhysicsBody::Dynamic || body->settled) continue;
         m_settling->observe(*body, limits);

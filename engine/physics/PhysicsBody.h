@@ -82,6 +82,7 @@ struct PhysicsBody {
 struct PhysicsRecord {
     std::weak_ptr<GameObject> object;
     GameObject* raw = nullptr;
+    uint64_t order = 0;  // arrival: the order of every walk over records
     std::unique_ptr<PhysicsBody> solid;
     std::vector<std::unique_ptr<PhysicsBody>> triggers;
     bool dirty = true;
@@ -89,6 +90,24 @@ struct PhysicsRecord {
     uint64_t seenVersion = 0;
     bool hasSavedVelocity = false;
     btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
+
+    // Which walk it is in (Physics::syncAll). A quiet record (at rest: fixed
+    // or settled, no parent, nothing on its way) is not synced each step:
+    // its object's transform reports its changes, and the fields of its
+    // components are compared byte for byte with `image`.
+    enum class Walk { Awake, Woken, Quiet };
+    Walk walk = Walk::Woken;
+    size_t quietAt = 0;  // its place in the quiet list
+    struct Watched {
+        const unsigned char* at;
+        uint16_t size;
+        uint16_t offset;  // in image
+    };
+    static constexpr size_t kMaxWatched = 4;
+    static constexpr size_t kImageBytes = 192;
+    Watched watched[kMaxWatched];
+    uint8_t watchedCount = 0;
+    unsigned char image[kImageBytes];
 };
 
 // What a slot stands for. Weak handles: a callback may destroy the collider

@@ -101,6 +101,7 @@ void Settling::unsettle(PhysicsBody& body) {
     body.rigidbody->m_settled = false;
     --m_settledCount;
     m_contacts.thaw(body);
+    if (onUnsettle) onUnsettle(body);
 }
 
 void Settling::wakeAround(const btVector3& lo, const btVector3& hi) {

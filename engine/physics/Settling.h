@@ -16,6 +16,7 @@
 // velocity, transform or fields, when what it rests on leaves, or when
 // gravity changes. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/physics/ContactTracker.h"
@@ -37,6 +38,9 @@ public:
 
     Settling(btBroadphaseInterface& broadphase, ContactTracker& contacts, const int64_t& steps)
         : m_broadphase(broadphase), m_contacts(contacts), m_steps(steps) {}
+
+    // Called with each settled body that becomes dynamic again.
+    std::function<void(PhysicsBody&)> onUnsettle;
 
     // ---- after a step
     // Before the bodies of a step are looked at: last step's movers are done.

@@ -12,9 +12,10 @@
 // be the same picture, so needsPaint() is false and the caller presents
 // nothing (the last picture stays on screen). Poses count as moved only
 // beyond SceneRenderer::kPoseTolerance from where they were last painted
-// (SteadyValues, Signature.h): a resting body's solver creep draws nothing. Anything a panel, a label or
-// an overlay shows through the engine's data is covered without being named
-// here; a running animation changes a transform or a colour, and so draws.
+// (SteadyValues, Signature.h): a resting body's solver creep draws nothing.
+// Anything a panel, a label or an overlay shows through the engine's data is
+// covered without being named here; a running animation changes a transform
+// or a colour, and so draws.
 // The UI and the ads have a signature of their own: a painted frame whose
 // UI signature is the last painted one's (a ball run under a still HUD)
 // draws the UI kept from then, without building ImGui's frame again.

@@ -1,8 +1,9 @@
 # The web build's third-party code, compiled by emscripten from the Debian
 # source packages that scripts/web-deps unpacks into build/web-src (the very
 # versions the desktop links). Only what the game uses: Bullet's LinearMath,
-# BulletCollision and BulletDynamics; Dear ImGui's core and its OpenGL 3
-# backend (on WebGL 2); nlohmann-json's headers as Debian installs them.
+# BulletCollision and BulletDynamics; Dear ImGui's core (the frontend draws
+# its data itself, frontend/ImGuiGl.h); nlohmann-json's headers as Debian
+# installs them.
 set(BULLET_SOURCE_DIR "" CACHE PATH "Bullet's unpacked Debian source package (scripts/web-deps)")
 set(IMGUI_SOURCE_DIR "" CACHE PATH "Dear ImGui's unpacked Debian source package (scripts/web-deps)")
 foreach(dir BULLET_SOURCE_DIR IMGUI_SOURCE_DIR)
@@ -27,7 +28,13 @@ add_library(dom_web_bullet STATIC
   ${BULLET_SOURCE_DIR}/src/btBulletCollisionAll.cpp
   ${BULLET_SOURCE_DIR}/src/btBulletDynamicsAll.cpp)
 target_include_directories(dom_web_bullet SYSTEM PUBLIC ${BULLET_SOURCE_DIR}/src)
-target_compile_options(dom_web_bullet PRIVATE -w)
+# Neither library throws. Emscripten's C++ exceptions are JavaScript ones:
+# built with them, every call that a destructor must outlive goes out to a
+# JavaScript trampoline and back (a third of Bullet's step in the browser).
+# Without them Bullet's and ImGui's calls stay inside WebAssembly; what our
+# callbacks might throw (only an allocation's failure) still reaches our own
+# handlers, past Bullet's frames.
+target_compile_options(dom_web_bullet PRIVATE -w -fno-exceptions)
 set_target_properties(dom_web_bullet PROPERTIES CXX_STANDARD 11)
 set(DOM_BULLET dom_web_bullet)
 
@@ -36,5 +43,5 @@ add_library(dom_web_imgui STATIC
   ${IMGUI_SOURCE_DIR}/imgui_tables.cpp ${IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
 target_include_directories(dom_web_imgui SYSTEM PUBLIC ${IMGUI_SOURCE_DIR})
 target_compile_definitions(dom_web_imgui PUBLIC IMGUI_DISABLE_DEMO_WINDOWS)
-target_compile_options(dom_web_imgui PRIVATE -w)
+target_compile_options(dom_web_imgui PRIVATE -w -fno-exceptions)
 set(DOM_IMGUI dom_web_imgui)

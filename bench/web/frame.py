@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A phone's frame: what one 1/60 s frame of play costs under CPU throttling, and what still screens cost.
 
-usage: bench/web/frame.py [SITE_DIR] [--rounds N] [--rates 1,4,6] [--desktop PROGRAM] [--skip-still]
-       bench/web/frame.py [SITE_DIR] --gl-calls [--rates 1,6]
+usage: bench/web/frame.py [SITE_DIR...] [--rounds N] [--rates 1,4,6] [--desktop PROGRAM] [--skip-still]
+       bench/web/frame.py [SITE_DIR...] --gl-calls [--rates 1,6]
 
 Debian's headless Chromium (chromium-driver, python3-selenium; scripts/deps
 --browser installs both) at 390 x 844 CSS pixels, pixel ratio 3, touch, as
@@ -36,7 +36,12 @@ tests/web/browser_test.py sets it up.
   around every WebGL 2 method: calls a frame (median) by name, the state
   queries among them (getParameter, getError, isEnabled and the like: each a
   synchronous round trip to the GPU process in Chromium), and the time spent
-  inside the calls (the wrapper's own cost included, so only for comparing).
+  inside the calls (the wrapper's own cost included, so only for comparing),
+  in all and by name (the mean a frame).
+
+Several SITE_DIRs (builds to compare): every run is made on each site in
+turn before the next, so a loaded machine's drift falls on all of them
+alike; a table per site.
 
 Reports only; nothing here asserts a time.
 """
@@ -86,15 +91,17 @@ GL_PROBE = """
       try { return f.apply(this, args); } finally {
         const c = gl.current;
         if (c) {
-          c.ms += performance.now() - start;
+          const ms = performance.now() - start;
+          c.ms += ms;
           c.calls[name] = (c.calls[name] || 0) + 1;
+          c.times[name] = (c.times[name] || 0) + ms;
         }
       }
     };
   }
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => raf((t) => {
-    gl.current = {calls: {}, ms: 0};
+    gl.current = {calls: {}, times: {}, ms: 0};
     try { callback(t); } finally {
       if (Object.keys(gl.current.calls).length) gl.frames.push(gl.current);
       if (gl.frames.length > 2000) gl.frames.shift();
@@ -229,9 +236,9 @@ def settle(phone, seconds=40):
             return
 
 
-def summarize(runs, rates):
+def summarize(runs, rates, label=""):
     """runs: {(scene, rate): [(records, outside), ...]} -> printed table."""
-    print("\nweb: one 1/60 s frame of a ball run, headless Chromium, 390 x 844 at pixel ratio 3, touch;"
+    print(f"\nweb{': ' + label if label else ''}: one 1/60 s frame of a ball run, headless Chromium, 390 x 844 at pixel ratio 3, touch;"
           " ms, median / p95 (ratio to 1 x)")
     print(f"  {'scene':22s} {'CPU':>4s} {'frames':>6s}  {'world step':>22s} {'of it physics':>15s}"
           f" {'drawing submission':>22s} {'step + drawing':>22s}   {'callback outside':>17s} {'game inside':>13s}")
@@ -271,46 +278,55 @@ def summarize(runs, rates):
               f"{out_med:7.2f} / {percentile(outside, 0.95):6.2f} {in_med:6.2f} ms   (drawing: {split})")
 
 
-def web(site, rounds, rates, skip_still):
-    with served(site) as url, phoned() as phone:
+def web(sites, rounds, rates, skip_still):
+    with contextlib.ExitStack() as stack:
+        urls = [stack.enter_context(served(site)) for site in sites]
+        phone = stack.enter_context(phoned())
         busiest = busiest_level()
         scenes = [("level 1 (%d dominoes)" % dominoes_in(1), 1),
                   ("level %d (%d dominoes)" % (busiest, dominoes_in(busiest)), busiest)]
-        runs = {}
+        runs = [{} for _ in sites]
         for round_ in range(rounds if rates else 0):
             for rate in rates:
                 for name, level in scenes:
-                    runs.setdefault((name, rate), []).append(ball_run(phone, url, level, rate, 12))
-                    print(f"  round {round_ + 1}, {rate}x, {name}: {len(runs[(name, rate)][-1][0])} frames",
-                          file=sys.stderr)
-        if runs:
-            summarize(runs, rates)
+                    for site, url, site_runs in zip(sites, urls, runs):
+                        site_runs.setdefault((name, rate), []).append(ball_run(phone, url, level, rate, 12))
+                        print(f"  round {round_ + 1}, {rate}x, {name}, {site}: "
+                              f"{len(site_runs[(name, rate)][-1][0])} frames", file=sys.stderr)
+        for site, site_runs in zip(sites, runs):
+            if site_runs:
+                summarize(site_runs, rates, site if len(sites) > 1 else "")
         if skip_still:
             return
-        print("\nweb: still screens at 1 x, 5 s each: pictures drawn a second, main thread busy,"
-              " animation frames a second")
-        phone.throttle(1)
-        phone.driver.get(url + "favicon.ico")
-        phone.js("window.localStorage.clear()")
-        phone.load(url)
-        time.sleep(5)  # the page's own start (its service worker caching the build) is over
-        rows = [("title screen",) + still(phone, 5)]
-        phone.tap_button("Play")
-        phone.wait_for(lambda: phone.button("Play") is None, "the title to go")
-        page = phone.page()
-        phone.touch("touchStart", page["width"] * 0.5, page["height"] * 0.75)
-        phone.touch("touchMove", page["width"] * 0.52, page["height"] * 0.75)
-        time.sleep(1)
-        rows.append(("finger held still",) + still(phone, 5))
-        phone.touch("touchEnd", page["width"] * 0.52, page["height"] * 0.75)
-        phone.start_level(url, 1)
-        phone.drag(*browser_test.level_solution(1))
-        phone.wait_for_event("level1_success", 60)
-        settle(phone)
-        rows.append(("settled board (won)",) + still(phone, 5))
-        for name, drawn, busy, frames, callback in rows:
-            print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
-                  f" callbacks {callback:.2f} ms median)")
+        for site, url in zip(sites, urls):
+            still_screens(phone, url, site if len(sites) > 1 else "")
+
+
+def still_screens(phone, url, label):
+    print(f"\nweb{': ' + label if label else ''}: still screens at 1 x, 5 s each: pictures drawn a second,"
+          " main thread busy, animation frames a second")
+    phone.throttle(1)
+    phone.driver.get(url + "favicon.ico")
+    phone.js("window.localStorage.clear()")
+    phone.load(url)
+    time.sleep(5)  # the page's own start (its service worker caching the build) is over
+    rows = [("title screen",) + still(phone, 5)]
+    phone.tap_button("Play")
+    phone.wait_for(lambda: phone.button("Play") is None, "the title to go")
+    page = phone.page()
+    phone.touch("touchStart", page["width"] * 0.5, page["height"] * 0.75)
+    phone.touch("touchMove", page["width"] * 0.52, page["height"] * 0.75)
+    time.sleep(1)
+    rows.append(("finger held still",) + still(phone, 5))
+    phone.touch("touchEnd", page["width"] * 0.52, page["height"] * 0.75)
+    phone.start_level(url, 1)
+    phone.drag(*browser_test.level_solution(1))
+    phone.wait_for_event("level1_success", 60)
+    settle(phone)
+    rows.append(("settled board (won)",) + still(phone, 5))
+    for name, drawn, busy, frames, callback in rows:
+        print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
+              f" callbacks {callback:.2f} ms median)")
 
 
 def window(program, seconds=5.0):
@@ -348,12 +364,17 @@ def window(program, seconds=5.0):
                   f"  (whole run {cpu:.2f} s CPU for {len(records)} frames, Xvfb included)")
 
 
-def gl_calls(site, rates):
-    """The WebGL calls of the busiest level's drawn frames at each rate."""
+def gl_calls(sites, rates):
+    """The WebGL calls of the busiest level's drawn frames at each rate, site after site."""
+    for site in sites:
+        gl_calls_of(site, rates, site if len(sites) > 1 else "")
+
+
+def gl_calls_of(site, rates, label):
     with served(site) as url, phoned() as phone:
         phone.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": GL_PROBE})
         level = busiest_level()
-        print(f"\nweb: WebGL calls a drawn animation frame of level {level}'s ball run (median; time inside the"
+        print(f"\nweb{': ' + label if label else ''}: WebGL calls a drawn animation frame of level {level}'s ball run (median; time inside the"
               " calls with the counting wrapper's own cost)")
         for rate in rates:
             phone.throttle(1)
@@ -371,7 +392,8 @@ def gl_calls(site, rates):
             queries = [sum(n for name, n in f["calls"].items() if name in GL_QUERIES) for f in frames]
             names = sorted({name for f in frames for name in f["calls"]},
                            key=lambda name: -sum(f["calls"].get(name, 0) for f in frames))
-            by_name = ", ".join("%s %g" % (name, statistics.median(f["calls"].get(name, 0) for f in frames))
+            by_name = ", ".join("%s %g (%.2f ms)" % (name, statistics.median(f["calls"].get(name, 0) for f in frames),
+                                                    statistics.mean(f["times"].get(name, 0) for f in frames))
                                 for name in names)
             print(f"  {rate:3g}x: {len(frames)} frames, {statistics.median(totals):g} calls a frame"
                   f" ({statistics.median(queries):g} state queries), {statistics.median(f['ms'] for f in frames):.2f} /"
@@ -381,21 +403,25 @@ def gl_calls(site, rates):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("site", nargs="?", default=str(ROOT / "build" / "web" / "site"))
+    parser.add_argument("sites", nargs="*", metavar="SITE_DIR",
+                        help="built sites (default build/web/site); several are measured interleaved,"
+                             " run after run, for comparing builds on a loaded machine")
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--rates", default="1,4,6")
     parser.add_argument("--desktop", default=str(ROOT / "build" / "normal" / "app" / "dominoes"))
     parser.add_argument("--skip-still", action="store_true")
     parser.add_argument("--gl-calls", action="store_true", help="count the WebGL calls of drawn frames instead")
     args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site, "index.html")):
-        print(f"frame: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
-        return 2
+    sites = args.sites or [str(ROOT / "build" / "web" / "site")]
+    for site in sites:
+        if not os.path.isfile(os.path.join(site, "index.html")):
+            print(f"frame: no build in {site}: run ./play --web --build-only", file=sys.stderr)
+            return 2
     rates = [float(r) for r in args.rates.split(",") if r]
     if args.gl_calls:
-        gl_calls(args.site, rates)
+        gl_calls(sites, rates)
         return 0
-    web(args.site, args.rounds, rates, args.skip_still)
+    web(sites, args.rounds, rates, args.skip_still)
     window(args.desktop)
     return 0
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -128,6 +129,9 @@ void setColor(GLint location, const engine::Color& c) { glUniform4f(location, c.
 
 int meshIndex(engine::Mesh mesh) { return static_cast<int>(mesh); }
 
+// Sunlight from high up, behind and left of a camera that looks along +z.
+Vec3 toLight() { return Vec3{-0.45f, 1.0f, -0.6f}.normalized(); }
+
 // Per instance: model matrix (locations 2-5), normal matrix (6-8), colour (9).
 constexpr unsigned kModelAttribute = 2;
 constexpr size_t kInstanceFloats = 16 + 9 + 4;
@@ -138,13 +142,11 @@ constexpr size_t kInstanceFloats = 16 + 9 + 4;
 SceneRenderer::~SceneRenderer() {
     for (GpuMesh& m : m_meshes) {
         if (m.shadowVao) glDeleteVertexArrays(1, &m.shadowVao);
-        for (unsigned b : {m.vbo, m.ebo, m.shadowInstances})
+        for (unsigned b : {m.vbo, m.ebo})
             if (b) glDeleteBuffers(1, &b);
     }
-    for (RunBuffers& r : m_runs) {
-        glDeleteVertexArrays(1, &r.vao);
-        glDeleteBuffers(1, &r.instances);
-    }
+    for (RunArray& r : m_runs) glDeleteVertexArrays(1, &r.vao);
+    if (m_instanceBuffer) glDeleteBuffers(1, &m_instanceBuffer);
     if (m_lineVao) glDeleteVertexArrays(1, &m_lineVao);
     if (m_lineVbo) glDeleteBuffers(1, &m_lineVbo);
     if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
@@ -168,9 +170,12 @@ platform::Status SceneRenderer::init(int shadowSize) {
              uniform(lit, "uShadowMap")};
     m_depth = {uniform(m_depthProgram, "uLightViewProjection")};
     m_flat = {uniform(m_flatProgram, "uViewProjection"), uniform(m_flatProgram, "uColor")};
-    // What never changes is set once: the shadow map's unit and texel, the
-    // depth test's function (every texture of this frontend is on unit 0).
+    // What never changes is set once: the light's direction, the shadow
+    // map's unit and texel, the depth test's function (every texture of
+    // this frontend is on unit 0).
     glUseProgram(lit);
+    const Vec3 light = toLight();
+    glUniform3f(m_lit.toLight, light.x, light.y, light.z);
     glUniform1f(m_lit.shadowTexel, 1.0f / static_cast<float>(m_shadowSize));
     glUniform1i(m_lit.shadowMap, 0);
     glUseProgram(0);
@@ -195,16 +200,13 @@ platform::Status SceneRenderer::init(int shadowSize) {
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glGenBuffers(1, &m.shadowInstances);
-        glBindBuffer(GL_ARRAY_BUFFER, m.shadowInstances);
         for (unsigned c = 0; c < 4; ++c) {
             glEnableVertexAttribArray(kModelAttribute + c);
             glVertexAttribDivisor(kModelAttribute + c, 1);
-            glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>(c * 4 * sizeof(float)));
         }
     }
     glBindVertexArray(0);
+    glGenBuffers(1, &m_instanceBuffer);
 
     glGenVertexArrays(1, &m_lineVao);
     glBindVertexArray(m_lineVao);
@@ -296,10 +298,9 @@ void SceneRenderer::prepare(const engine::World& world, int width, int height, S
     m_poses.sign(signature);
 }
 
-SceneRenderer::Lighting SceneRenderer::shadowPass() {
+SceneRenderer::Lighting SceneRenderer::light() const {
     Lighting lighting;
-    // Sunlight from high up, behind and left of a camera that looks along +z.
-    lighting.toLight = Vec3{-0.45f, 1.0f, -0.6f}.normalized();
+    lighting.toLight = toLight();
     if (!m_shadowFbo || m_items.empty()) return lighting;
 
     // Fit the light's box around everything drawn, but never so wide that
@@ -322,55 +323,19 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
     const Mat4 view = viewFromBasis(centre - forward * (radius * 2.0f), right, up, forward);
     lighting.lightViewProjection = orthographic(-radius, radius, -radius, radius, 0.1f, radius * 4.0f) * view;
     lighting.shadows = true;
-
-    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
-    glViewport(0, 0, m_shadowSize, m_shadowSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(m_depthProgram);
-    glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
-    // Depth alone does not depend on the order: one draw per mesh, each
-    // from its own instance buffer.
-    for (int mesh = 0; mesh < 4; ++mesh) {
-        m_shadowModels.clear();
-        for (const Item& item : m_items) {
-            if (!item.castShadows || item.color.a < 0.5f || meshIndex(item.mesh) != mesh) continue;
-            m_shadowModels.insert(m_shadowModels.end(), item.model.m, item.model.m + 16);
-        }
-        if (m_shadowModels.empty()) continue;
-        const GpuMesh& m = m_meshes[mesh];
-        glBindVertexArray(m.shadowVao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.shadowInstances);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_shadowModels.size() * sizeof(float)),
-                     m_shadowModels.data(), GL_STREAM_DRAW);
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(m_shadowModels.size() / 16));
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return lighting;
 }
 
-void SceneRenderer::drawItems(const Lighting& lighting) {
-    glUseProgram(m_litProgram);
-    glUniformMatrix4fv(m_lit.viewProjection, 1, GL_FALSE, m_viewProjection.m);
-    glUniformMatrix4fv(m_lit.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
-    glUniform3f(m_lit.toLight, lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
-    glUniform3f(m_lit.eye, m_eye.x, m_eye.y, m_eye.z);
-    glUniform1i(m_lit.shadows, lighting.shadows ? 1 : 0);
-    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-
+bool SceneRenderer::fillInstances(const Lighting& lighting) {
     // Opaque items in scene order (equal depths keep the first drawn, as
     // before), then translucent ones back to front; each as one instance.
     m_ordered.clear();
     m_translucent.clear();
     for (const Item& item : m_items) (item.color.a < 0.999f ? m_translucent : m_ordered).push_back(&item);
-    const size_t opaque = m_ordered.size();
+    m_opaque = m_ordered.size();
     std::sort(m_translucent.begin(), m_translucent.end(),
               [](const Item* a, const Item* b) { return a->depth > b->depth; });
     m_ordered.insert(m_ordered.end(), m_translucent.begin(), m_translucent.end());
-    if (m_ordered.empty()) return;
 
     m_instances.resize(m_ordered.size() * kInstanceFloats);
     float* out = m_instances.data();
@@ -380,6 +345,82 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
         out[25] = item->color.r, out[26] = item->color.g, out[27] = item->color.b, out[28] = item->color.a;
         out += kInstanceFloats;
     }
+    if (!lighting.shadows) return false;
+
+    // The shadow casters' model matrices after them, mesh by mesh (depth
+    // alone does not depend on the order: one draw per mesh).
+    const size_t shadowStart = m_instances.size();
+    Signature casters;
+    casters.add(lighting.lightViewProjection.m, 16);
+    for (int mesh = 0; mesh < kMeshes; ++mesh) {
+        const size_t first = m_instances.size();
+        for (const Item& item : m_items) {
+            if (!item.castShadows || item.color.a < 0.5f || meshIndex(item.mesh) != mesh) continue;
+            m_instances.insert(m_instances.end(), item.model.m, item.model.m + 16);
+        }
+        m_shadowRuns[mesh] = {(first - shadowStart) / 16, (m_instances.size() - first) / 16};
+        casters.add(static_cast<uint64_t>(m_shadowRuns[mesh].count));
+    }
+    casters.add(m_instances.data() + shadowStart, m_instances.size() - shadowStart);
+    // The same casters under the same light make the same shadow map: the
+    // one drawn last is still in its texture.
+    if (m_shadowMapValid && casters.value() == m_shadowMapSignature) {
+        m_instances.resize(shadowStart);
+        return false;
+    }
+    m_shadowMapSignature = casters.value();
+    m_shadowMapValid = true;
+    return true;
+}
+
+void SceneRenderer::shadowPass(const Lighting& lighting) {
+    const size_t shadowStart = m_ordered.size() * kInstanceFloats;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+    glViewport(0, 0, m_shadowSize, m_shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(m_depthProgram);
+    glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+    for (int mesh = 0; mesh < kMeshes; ++mesh) {
+        const ShadowRun& run = m_shadowRuns[mesh];
+        if (run.count == 0) continue;
+        GpuMesh& m = m_meshes[mesh];
+        glBindVertexArray(m.shadowVao);
+        const size_t offset = (shadowStart + run.first * 16) * sizeof(float);
+        if (offset != m.shadowOffset) {
+            // (The instance buffer is bound: draw() uploaded it.)
+            for (unsigned c = 0; c < 4; ++c)
+                glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                      reinterpret_cast<void*>(offset + c * 4 * sizeof(float)));
+            m.shadowOffset = offset;
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(run.count));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::drawItems(const Lighting& lighting) {
+    glUseProgram(m_litProgram);
+    // Uniforms keep their values in the program: only changed ones are sent.
+    LitValues values;
+    std::copy(m_viewProjection.m, m_viewProjection.m + 16, values.viewProjection);
+    std::copy(lighting.lightViewProjection.m, lighting.lightViewProjection.m + 16, values.lightViewProjection);
+    values.eye[0] = m_eye.x, values.eye[1] = m_eye.y, values.eye[2] = m_eye.z;
+    values.shadows = lighting.shadows ? 1 : 0;
+    if (!m_litSent || std::memcmp(values.viewProjection, m_litValues.viewProjection, sizeof values.viewProjection))
+        glUniformMatrix4fv(m_lit.viewProjection, 1, GL_FALSE, values.viewProjection);
+    if (!m_litSent ||
+        std::memcmp(values.lightViewProjection, m_litValues.lightViewProjection, sizeof values.lightViewProjection))
+        glUniformMatrix4fv(m_lit.lightViewProjection, 1, GL_FALSE, values.lightViewProjection);
+    if (!m_litSent || std::memcmp(values.eye, m_litValues.eye, sizeof values.eye))
+        glUniform3f(m_lit.eye, m_eye.x, m_eye.y, m_eye.z);
+    if (!m_litSent || values.shadows != m_litValues.shadows) glUniform1i(m_lit.shadows, values.shadows);
+    m_litValues = values;
+    m_litSent = true;
+    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
 
     // One draw per run of neighbours with the same mesh.
     size_t run = 0;
@@ -388,59 +429,59 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
             size_t last = first + 1;
             while (last < end && m_ordered[last]->mesh == m_ordered[first]->mesh) ++last;
             const int mesh = meshIndex(m_ordered[first]->mesh);
-            const RunBuffers& buffers = runBuffers(run, mesh);
-            glBindVertexArray(buffers.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, buffers.instances);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((last - first) * kInstanceFloats * sizeof(float)),
-                         m_instances.data() + first * kInstanceFloats, GL_STREAM_DRAW);
+            bindRun(run, mesh, first);
             glDrawElementsInstanced(GL_TRIANGLES, m_meshes[mesh].indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(last - first));
             first = last;
         }
     };
-    drawRuns(0, opaque);  // (blending is off between frames)
-    if (opaque == m_ordered.size()) return;
+    drawRuns(0, m_opaque);  // (blending is off between frames)
+    if (m_opaque == m_ordered.size()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawRuns(opaque, m_ordered.size());
+    drawRuns(m_opaque, m_ordered.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
-const SceneRenderer::RunBuffers& SceneRenderer::runBuffers(size_t run, int mesh) {
+void SceneRenderer::bindRun(size_t run, int mesh, size_t first) {
     if (run >= m_runs.size()) {
         m_runs.resize(run + 1);
         glGenVertexArrays(1, &m_runs[run].vao);
-        glGenBuffers(1, &m_runs[run].instances);
     }
-    RunBuffers& r = m_runs[run];
-    if (r.mesh == mesh) return r;
-    // The run's mesh changed (a scene of another order): point its vertex array anew.
-    r.mesh = mesh;
-    const GpuMesh& m = m_meshes[mesh];
+    RunArray& r = m_runs[run];
     glBindVertexArray(r.vao);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glBindBuffer(GL_ARRAY_BUFFER, r.instances);
-    const GLsizei stride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
-    const auto at = [](size_t floats) { return reinterpret_cast<void*>(floats * sizeof(float)); };
-    for (unsigned a = kModelAttribute; a < kModelAttribute + 8; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribDivisor(a, 1);
+    if (r.mesh == mesh && r.first == first) return;
+    // The run starts elsewhere or draws another mesh (another scene, an
+    // object more or less): point its vertex array anew. The instance buffer
+    // is bound (draw() uploaded it).
+    const GpuMesh& m = m_meshes[mesh];
+    if (r.mesh != mesh) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        for (unsigned a = kModelAttribute; a < kModelAttribute + 8; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
     }
+    r.mesh = mesh;
+    r.first = first;
+    const GLsizei stride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
+    const size_t base = first * kInstanceFloats;
+    const auto at = [&](size_t floats) { return reinterpret_cast<void*>((base + floats) * sizeof(float)); };
     for (unsigned c = 0; c < 4; ++c)
         glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
     for (unsigned c = 0; c < 3; ++c)
         glVertexAttribPointer(kModelAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
     glVertexAttribPointer(kModelAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride, at(25));
-    return r;
 }
 
 void SceneRenderer::drawLines() {
@@ -449,20 +490,15 @@ void SceneRenderer::drawLines() {
     const Vec3 camForward = m_cameraForward;
     const float fovY = m_fovY;
     const int height = m_height;
-    glUseProgram(m_flatProgram);
-    glUniformMatrix4fv(m_flat.viewProjection, 1, GL_FALSE, m_viewProjection.m);
-    glBindVertexArray(m_lineVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // Lines draw over what they lie on (the floor) without z-fighting.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -4.0f);
 
+    // Every line's two ribbons (its outline, then its colour) into one
+    // buffer, uploaded once; each ribbon is one draw of its part.
+    m_lineVertices.clear();
+    m_ribbons.clear();
     auto push = [&](const Vec3& p) { m_lineVertices.insert(m_lineVertices.end(), {p.x, p.y, p.z}); };
     // A ribbon through the points, `half(point)` wide on each side.
     auto ribbon = [&](const std::vector<Vec3>& points, auto&& half) {
-        m_lineVertices.clear();
+        const size_t first = m_lineVertices.size() / 3;
         for (size_t i = 0; i + 1 < points.size(); ++i) {
             const Vec3 a = points[i], b = points[i + 1];
             const Vec3 along = b - a;
@@ -485,10 +521,7 @@ void SceneRenderer::drawLines() {
                 push(points[i] + (camRight * std::cos(a1) + camUp * std::sin(a1)) * r);
             }
         }
-        if (m_lineVertices.empty()) return;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_lineVertices.size() * sizeof(float)),
-                     m_lineVertices.data(), GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_lineVertices.size() / 3));
+        m_ribbons.push_back({first, m_lineVertices.size() / 3 - first});
     };
     for (const engine::LineRenderer* line : m_lines) {
         const std::vector<Vec3>& points = line->positions();
@@ -497,21 +530,43 @@ void SceneRenderer::drawLines() {
         const auto core = [&](const Vec3& p) {
             return lineLook::coreHalfWidth(own, depth(p), fovY, height, m_pixelRatio);
         };
-        // A dark outline under the line's colour (LineLook.h), drawn first
-        // and without depth, so that the colour lies on it.
-        setColor(m_flat.color,
-                 {lineLook::kOutline.r, lineLook::kOutline.g, lineLook::kOutline.b, line->color.a});
-        glDepthMask(GL_FALSE);
         ribbon(points, [&](const Vec3& p) {
             return core(p) + lineLook::outlineWidth(depth(p), fovY, height, m_pixelRatio);
         });
-        glDepthMask(GL_TRUE);
-        setColor(m_flat.color, line->color);
         ribbon(points, core);
+    }
+    if (m_lineVertices.empty()) return;
+
+    glUseProgram(m_flatProgram);
+    glUniformMatrix4fv(m_flat.viewProjection, 1, GL_FALSE, m_viewProjection.m);
+    glBindVertexArray(m_lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_lineVertices.size() * sizeof(float)),
+                 m_lineVertices.data(), GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Lines draw over what they lie on (the floor) without z-fighting.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const engine::LineRenderer& line = *m_lines[i];
+        const Ribbon& outline = m_ribbons[2 * i];
+        const Ribbon& colour = m_ribbons[2 * i + 1];
+        // A dark outline under the line's colour (LineLook.h), drawn first
+        // and without depth, so that the colour lies on it.
+        if (outline.count > 0) {
+            setColor(m_flat.color, {lineLook::kOutline.r, lineLook::kOutline.g, lineLook::kOutline.b, line.color.a});
+            glDepthMask(GL_FALSE);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(outline.first), static_cast<GLsizei>(outline.count));
+            glDepthMask(GL_TRUE);
+        }
+        if (colour.count > 0) {
+            setColor(m_flat.color, line.color);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(colour.first), static_cast<GLsizei>(colour.count));
+        }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_BLEND);
-    glBindVertexArray(0);
 }
 
 void SceneRenderer::draw() {
@@ -524,12 +579,21 @@ void SceneRenderer::draw() {
     if (!m_hasCamera) return;
 
     glEnable(GL_DEPTH_TEST);
-    const Lighting lighting = shadowPass();
-    glViewport(0, 0, m_width, m_height);
+    const Lighting lighting = light();
+    const bool drawShadowMap = fillInstances(lighting);
+    if (!m_instances.empty()) {
+        // Every instance of the frame, lit and shadow pass, in one upload.
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(float)),
+                     m_instances.data(), GL_STREAM_DRAW);
+    }
+    if (drawShadowMap) {
+        shadowPass(lighting);
+        glViewport(0, 0, m_width, m_height);
+    }
     drawItems(lighting);
     drawLines();
     glBindVertexArray(0);
-    glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -12,10 +12,15 @@
 // to front, blended. Nothing here changes the world.
 //
 // prepare() collects what a frame draws and signs it (FramePainter.h);
-// draw() submits what prepare() collected.
+// draw() submits what prepare() collected: every instance of the frame in
+// one upload, the shadow map only when its light or casters changed (a
+// frame in which only the aim line or the UI changed keeps it), the lines
+// in one more upload.
 //
 // Lifetime: create and destroy with the GL context current; init() before
 // the first draw(). Main thread.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,19 +58,36 @@ public:
     void setPixelRatio(float ratio) { m_pixelRatio = ratio > 0 ? ratio : 1.0f; }
 
 private:
+    static constexpr int kMeshes = 4;
     struct GpuMesh {
         unsigned vbo = 0, ebo = 0;
         // The shadow pass's: positions, and the model matrices of this
-        // mesh's instances from shadowInstances at offset 0.
-        unsigned shadowVao = 0, shadowInstances = 0;
+        // mesh's casters from the instance buffer at shadowOffset bytes.
+        unsigned shadowVao = 0;
+        size_t shadowOffset = SIZE_MAX;
         int indexCount = 0;
     };
     // The n-th run of a frame's lit draws: its vertex array reads the mesh
-    // and the run's own instance buffer from offset 0, so a frame only
-    // uploads the run's instances (no attribute pointers are set per frame).
-    struct RunBuffers {
-        unsigned vao = 0, instances = 0;
-        int mesh = -1;  // the mesh the vertex array reads
+    // and the instance buffer from the run's first instance on. A scene's
+    // runs start at the same instances frame after frame, so no attribute
+    // pointer is set in a frame unless the scene's make-up changed.
+    struct RunArray {
+        unsigned vao = 0;
+        int mesh = -1;            // the mesh the vertex array reads
+        size_t first = SIZE_MAX;  // the instance it starts at
+    };
+    // One mesh's shadow casters in the shadow block of the instance buffer.
+    struct ShadowRun {
+        size_t first = 0, count = 0;
+    };
+    // A line ribbon's vertices in the frame's line buffer.
+    struct Ribbon {
+        size_t first = 0, count = 0;
+    };
+    // The lit program's per-frame uniforms as last sent.
+    struct LitValues {
+        float viewProjection[16], lightViewProjection[16], eye[3];
+        int shadows;
     };
     struct Item {
         Mat4 model;
@@ -80,10 +102,16 @@ private:
         bool shadows = false;
     };
 
-    Lighting shadowPass();
+    // The light's direction and the shadow map's box around the items.
+    Lighting light() const;
+    // Fills m_instances: the lit instances in drawing order, then (when the
+    // shadow map must be drawn again: true) the casters' model matrices.
+    bool fillInstances(const Lighting& lighting);
+    void shadowPass(const Lighting& lighting);
     void drawItems(const Lighting& lighting);
     void drawLines();
-    const RunBuffers& runBuffers(size_t run, int mesh);
+    // Binds the vertex array of the n-th run, pointed at its mesh and first instance.
+    void bindRun(size_t run, int mesh, size_t first);
 
     // Uniform locations, looked up once.
     struct LitUniforms {
@@ -105,17 +133,26 @@ private:
     Mat4 m_viewProjection;
     std::vector<const engine::LineRenderer*> m_lines;
     std::vector<const Item*> m_translucent, m_ordered;
-    std::vector<float> m_instances, m_shadowModels;  // per-instance attributes, reused every frame
-    std::vector<RunBuffers> m_runs;
+    size_t m_opaque = 0;          // m_ordered's opaque items come first
+    std::vector<float> m_instances;  // the frame's instance buffer, reused every frame
+    ShadowRun m_shadowRuns[kMeshes];
+    std::vector<RunArray> m_runs;
     float m_pixelRatio = 1.0f;
+    // What the shadow map holds: the signature of its light and casters.
+    bool m_shadowMapValid = false;
+    uint64_t m_shadowMapSignature = 0;
+    LitValues m_litValues{};
+    bool m_litSent = false;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;
-    GpuMesh m_meshes[4];
+    GpuMesh m_meshes[kMeshes];
+    unsigned m_instanceBuffer = 0;
     unsigned m_shadowFbo = 0, m_shadowTexture = 0;
     int m_shadowSize = 2048;
     unsigned m_lineVao = 0, m_lineVbo = 0;
     std::vector<Item> m_items;
     std::vector<float> m_lineVertices;
+    std::vector<Ribbon> m_ribbons;  // each line's outline, then its colour
     SteadyValues m_poses{kPoseTolerance};  // the items' model matrices and the lines' points
 };
 

@@ -110,6 +110,7 @@ void ImGuiGl::record(const ImDrawData& data) {
     m_framebufferWidth = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
     m_framebufferHeight = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
     m_recorded = true;
+    m_projectionSent = false;
     if (m_framebufferWidth <= 0 || m_framebufferHeight <= 0) return;
 
     // ImGui's space runs from DisplayPos (top left) to DisplayPos + DisplaySize.
@@ -154,7 +155,7 @@ void ImGuiGl::record(const ImDrawData& data) {
     glBindVertexArray(0);
 }
 
-void ImGuiGl::draw() const {
+void ImGuiGl::draw() {
     if (!m_recorded || m_framebufferWidth <= 0 || m_framebufferHeight <= 0) return;
     // (Depth and stencil tests and face culling are off: FramePainter.h.)
     glEnable(GL_BLEND);
@@ -162,21 +163,26 @@ void ImGuiGl::draw() const {
     glEnable(GL_SCISSOR_TEST);
     glViewport(0, 0, m_framebufferWidth, m_framebufferHeight);
     glUseProgram(m_program);
-    glUniformMatrix4fv(m_projectionLocation, 1, GL_FALSE, m_projection);
+    // The program keeps the projection and the vertex array its pointers:
+    // a kept UI drawn again sends neither (unless its commands start at
+    // several vertex offsets).
+    if (!m_projectionSent) {
+        glUniformMatrix4fv(m_projectionLocation, 1, GL_FALSE, m_projection);
+        m_projectionSent = true;
+    }
     glBindVertexArray(m_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-    size_t pointed = SIZE_MAX;
     unsigned bound = 0;
     bool anyBound = false;
     constexpr GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     for (const Command& c : m_commands) {
-        if (c.vertexOffset != pointed) {
+        if (c.vertexOffset != m_pointed) {
             const auto at = [&](size_t field) { return reinterpret_cast<void*>(c.vertexOffset + field); };
+            glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
             glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), at(IM_OFFSETOF(ImDrawVert, pos)));
             glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), at(IM_OFFSETOF(ImDrawVert, uv)));
             glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                                   at(IM_OFFSETOF(ImDrawVert, col)));
-            pointed = c.vertexOffset;
+            m_pointed = c.vertexOffset;
         }
         glScissor(c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]);
         if (!anyBound || c.texture != bound) {

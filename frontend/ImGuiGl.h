@@ -46,7 +46,7 @@ public:
     void record(const ImDrawData& data);
     bool recorded() const { return m_recorded; }
     // Draws the recorded commands into the bound framebuffer.
-    void draw() const;
+    void draw();
 
 private:
     struct Command {
@@ -58,6 +58,8 @@ private:
     };
 
     unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ebo = 0, m_fontTexture = 0;
+    bool m_projectionSent = false;   // the recorded projection is in the program
+    size_t m_pointed = SIZE_MAX;     // the vertex offset the vertex array's pointers are at
     int m_projectionLocation = -1;
     // The recorded frame (members reused from frame to frame).
     bool m_recorded = false;

@@ -1,7 +1,6 @@
 #include "engine/World.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "engine/Audio.h"
 #include "engine/SceneBuilder.h"
@@ -215,9 +214,9 @@ void World::frame(float seconds) {
     m_scheduler.tick(m_time.m_frameCount);
     // 6. physics
     if (m_physics) {
-        const auto physicsStart = std::chrono::steady_clock::now();
+        const double physicsStart = platform::steadySeconds();
         m_physics->simulate(*this, dt);
-        m_lastPhysicsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - physicsStart).count();
+        m_lastPhysicsSeconds = platform::steadySeconds() - physicsStart;
     }
     // 7. end of frame
     endOfFrame();

@@ -37,8 +37,12 @@ int64_t SystemClock::localNowTicks() const {
            fractionTicks;
 }
 
-double SystemClock::monotonicSeconds() const {
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+double SystemClock::monotonicSeconds() const { return steadySeconds(); }
+
+double steadySeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace platform

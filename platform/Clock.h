@@ -40,6 +40,12 @@ private:
     double m_monotonic = 0;
 };
 
+// Seconds on the machine's monotonic clock from an unspecified start, for
+// measuring spans (frame statistics). Read straight from the C library: in
+// the browser one call out to performance.now(), where std::chrono's
+// steady_clock goes through an exception trampoline and back.
+double steadySeconds();
+
 // Ticks of a local calendar date and time (for tests and fixtures).
 int64_t ticksFromLocal(int year, int month, int day, int hour, int minute, int second);
 

@@ -2,18 +2,15 @@
 
 #include <imgui.h>
 
-#include <chrono>
-
 #include "frontend/AdOverlay.h"
 #include "frontend/GlApi.h"
+#include "platform/Clock.h"
 
 namespace frontend {
 
 namespace {
 
-double nowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double nowMs() { return platform::steadySeconds() * 1000.0; }
 
 }  // namespace
 

@@ -23,9 +23,11 @@
 // The GL context is this painter's: the renderers set the state they need
 // and read none back (a state query in a browser is a round trip to the GPU
 // process that waits for what was drawn before). Between paints the scissor,
-// depth and stencil tests, blending and face culling are off, the default
-// framebuffer is bound, texture unit 0 is active, the blend equation is
-// addition and the depth function "less".
+// depth and stencil tests, blending and face culling are off, depth writes
+// on, the default framebuffer is bound, texture unit 0 is active, the blend
+// equation is addition and the depth function "less". State that only one
+// renderer sets (the clear colour, the polygon offset, its programs'
+// uniforms) it sends only when it changes.
 //
 // Lifetime: create and init() with the GL context and the ImGui context
 // current. Main thread.

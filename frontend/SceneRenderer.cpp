@@ -379,9 +379,14 @@ void SceneRenderer::shadowPass(const Lighting& lighting) {
     glViewport(0, 0, m_shadowSize, m_shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
+    polygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProgram);
-    glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+    if (!m_depthSent || std::memcmp(lighting.lightViewProjection.m, m_depthLightViewProjection,
+                                    sizeof m_depthLightViewProjection)) {
+        glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
+        std::copy(lighting.lightViewProjection.m, lighting.lightViewProjection.m + 16, m_depthLightViewProjection);
+        m_depthSent = true;
+    }
     for (int mesh = 0; mesh < kMeshes; ++mesh) {
         const ShadowRun& run = m_shadowRuns[mesh];
         if (run.count == 0) continue;
@@ -547,7 +552,7 @@ void SceneRenderer::drawLines() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Lines draw over what they lie on (the floor) without z-fighting.
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -4.0f);
+    polygonOffset(-1.0f, -4.0f);
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const engine::LineRenderer& line = *m_lines[i];
         const Ribbon& outline = m_ribbons[2 * i];
@@ -569,13 +574,23 @@ void SceneRenderer::drawLines() {
     glDisable(GL_BLEND);
 }
 
+void SceneRenderer::polygonOffset(float factor, float units) {
+    if (m_stateSet && factor == m_polygonOffset[0] && units == m_polygonOffset[1]) return;
+    glPolygonOffset(factor, units);
+    m_polygonOffset[0] = factor, m_polygonOffset[1] = units;
+}
+
 void SceneRenderer::draw() {
     // (Scissor test, face culling and blending are off and the default
     // framebuffer bound between frames: FramePainter.h.)
     glViewport(0, 0, m_width, m_height);
-    glClearColor(m_background.r, m_background.g, m_background.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const float clear[4] = {m_background.r, m_background.g, m_background.b, 1.0f};
+    if (!m_stateSet || std::memcmp(clear, m_clearColor, sizeof clear)) {
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        std::copy(clear, clear + 4, m_clearColor);
+    }
+    m_stateSet = true;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // (depth writes are on between frames)
     if (!m_hasCamera) return;
 
     glEnable(GL_DEPTH_TEST);

@@ -112,6 +112,7 @@ private:
     void drawLines();
     // Binds the vertex array of the n-th run, pointed at its mesh and first instance.
     void bindRun(size_t run, int mesh, size_t first);
+    void polygonOffset(float factor, float units);
 
     // Uniform locations, looked up once.
     struct LitUniforms {
@@ -143,6 +144,12 @@ private:
     uint64_t m_shadowMapSignature = 0;
     LitValues m_litValues{};
     bool m_litSent = false;
+    // GL state only this renderer sets, as it last set it (a browser's GL
+    // call costs as much as a change would): nothing is sent twice.
+    bool m_stateSet = false;
+    float m_clearColor[4] = {}, m_polygonOffset[2] = {};
+    float m_depthLightViewProjection[16] = {};
+    bool m_depthSent = false;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;
     GpuMesh m_meshes[kMeshes];

@@ -87,6 +87,14 @@ public:
     }
     // Every live object, in creation order.
     std::vector<GameObject*> objects() const;
+    // Calls `f` with every live object in creation order, without making a
+    // list (the renderers' walk of every frame). `f` must not create or
+    // destroy objects.
+    template <class F>
+    void forEachObject(F&& f) const {
+        for (const auto& object : m_objects)
+            if (!object->isDestroyed()) f(*object);
+    }
 
     // ---- frame
     // Runs one frame of `seconds` (clamped to Time::kMaxDeltaTime).

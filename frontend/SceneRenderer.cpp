@@ -267,20 +267,20 @@ void SceneRenderer::prepare(const engine::World& world, int width, int height, S
     signature.add(m_fovY), signature.add(m_pixelRatio);
     signature.add(m_viewProjection.m, 16);
 
-    for (engine::GameObject* object : world.objects()) {
-        if (!object->activeInHierarchy()) continue;
+    world.forEachObject([&](const engine::GameObject& object) {
+        if (!object.activeInHierarchy()) return;
         bool posed = false;
         Mat4 model;
-        for (const auto& component : object->components()) {
+        for (const auto& component : object.components()) {
             if (component->isDestroyed()) continue;
             if (const auto* renderer = dynamic_cast<const engine::MeshRenderer*>(component.get())) {
                 if (!renderer->enabled()) continue;
                 if (!posed) {
-                    model = modelMatrix(object->transform());
+                    model = modelMatrix(object.transform());
                     posed = true;
                 }
                 const Item item{model, renderer->materialColor(), renderer->mesh, renderer->castShadows,
-                                Vec3::distance(m_eye, object->transform().position())};
+                                Vec3::distance(m_eye, object.transform().position())};
                 m_items.push_back(item);
                 m_poses.add(item.model.m, 16);
                 signature.add(item.color);
@@ -294,7 +294,7 @@ void SceneRenderer::prepare(const engine::World& world, int width, int height, S
                 for (const Vec3& p : line->positions()) m_poses.add(p);
             }
         }
-    }
+    });
     m_poses.sign(signature);
 }
 

@@ -42,8 +42,9 @@ std::vector<UIElement> layoutUI(const engine::World& world, int width, int heigh
 void layoutUI(const engine::World& world, int width, int height, std::vector<UIElement>& out) {
     out.clear();
     const PixelRect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
-    for (engine::GameObject* object : world.objects())
-        if (!object->transform().parent()) visit(*object, screen, out);
+    world.forEachObject([&](engine::GameObject& object) {
+        if (!object.transform().parent()) visit(object, screen, out);
+    });
 }
 
 const UIElement* buttonAt(const std::vector<UIElement>& elements, engine::Vec2 screen) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/PhysicsSystem.h"
 #include "engine/World.h"
 
 namespace engine {
@@ -23,19 +24,25 @@ Vec3 divided(const Vec3& a, const Vec3& b) {
 
 // ---------------------------------------------------------------- Transform
 
+void Transform::changed() {
+    m_version = nextVersion();
+    if (m_owner.m_transformWatched)
+        if (PhysicsSystem* physics = m_owner.world().physics()) physics->transformChanged(m_owner);
+}
+
 void Transform::setLocalPosition(const Vec3& p) {
     m_localPosition = p;
-    m_version = nextVersion();
+    changed();
 }
 
 void Transform::setLocalRotation(const Quat& q) {
     m_localRotation = q.normalized();
-    m_version = nextVersion();
+    changed();
 }
 
 void Transform::setLocalScale(const Vec3& s) {
     m_localScale = s;
-    m_version = nextVersion();
+    changed();
 }
 
 Vec3 Transform::position() const {
@@ -107,7 +114,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         setPosition(worldPosition);
         setRotation(worldRotation);
     }
-    m_version = nextVersion();
+    changed();
     m_owner.world().hierarchyChanged(m_owner);
 }
 
@@ -116,7 +123,7 @@ void Transform::setAsLastSibling() {
     auto& siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     siblings.push_back(this);
-    m_version = nextVersion();
+    changed();
     m_owner.world().hierarchyChanged(m_owner);
 }
 

@@ -90,6 +90,7 @@ private:
     friend class World;
     friend class SceneBuilder;
     void detachFromParent();
+    void changed();  // a new version, and the physics told if it watches
     GameObject& m_owner;
     Vec3 m_localPosition{};
     Quat m_localRotation{};
@@ -196,6 +197,10 @@ public:
 
     bool isDestroyed() const { return m_destroyed; }
     bool keptAcrossLoads() const { return m_keep; }
+    // While set, every change of this object's own transform is reported to
+    // the world's physics (PhysicsSystem::transformChanged): the physics
+    // stops looking at the transforms of objects at rest.
+    void watchTransform(bool on) { m_transformWatched = on; }
 
     // Adds a component; in code, set its fields before or after, it is
     // attached (and awoken, if the object is active) at once.
@@ -244,6 +249,7 @@ private:
     bool m_activeSelf = true;
     bool m_destroyed = false;
     bool m_keep = false;
+    bool m_transformWatched = false;
     Transform m_transform;
     std::vector<std::shared_ptr<Component>> m_components;
 };

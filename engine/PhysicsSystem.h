@@ -6,6 +6,7 @@
 namespace engine {
 
 class World;
+class GameObject;
 
 class PhysicsSystem {
 public:
@@ -13,6 +14,9 @@ public:
     virtual void simulate(World& world, float frameSeconds) = 0;
     // Drops everything of the objects that a scene load is about to destroy.
     virtual void clear() {}
+    // The transform of an object that asked for it (GameObject::watchTransform)
+    // changed.
+    virtual void transformChanged(GameObject& /*object*/) {}
 };
 
 }  // namespace engine

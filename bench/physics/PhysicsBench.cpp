@@ -12,13 +12,15 @@
 //   IdleFrame/N    World::frame(1/60) after the chain has fallen and every
 //                  domino has settled: the floor of a
 //                  frame in which nothing moves; one iteration is 60 frames
-//   IdleBare/N     Bullet's bare step on that same rested world
+//   IdleBare/N     Bullet's bare step on that same rested world, every
+//                  settled body in Bullet's world (as without parking)
 // N dominoes (40 ... 1000) in a line with a detector volume over it and the
 // ball rolling into the first one. One iteration is one whole chain: the
 // frames from the push until the last domino has fallen, the larger count of
 // the two worlds (with and without settling), the same for every family. The
 // world is built untimed before each iteration. At the end a table gives the
-// time per frame and the frame / bare ratios (lowest time of the repetitions).
+// time per frame and the frame / bare ratios (lowest time of the repetitions;
+// for the rested worlds the median of the repetitions when there are several).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -164,6 +166,11 @@ std::unique_ptr<ChainWorld> restedChain(int count) {
 void idle(benchmark::State& state, bool bare) {
     auto services = quietServices();
     auto w = restedChain(int(state.range(0)));
+    state.counters["parked"] = w->physics->parkedCount();
+    int settledN = 0;
+    for (GameObject* d : w->dominoes) settledN += d->getComponent<Rigidbody>()->rest() == Rigidbody::Rest::Settled;
+    state.counters["settled"] = settledN;
+    if (bare) w->physics->unparkAll();
     for (auto _ : state)
         for (int frame = 0; frame < 60; ++frame) {
             if (bare) w->physics->bulletWorld().stepSimulation(kFrame, 8, 1.0f / 120.0f);
@@ -192,6 +199,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred &&
+                r.run_name.function_name.rfind("Idle", 0) == 0)
+                m_idleMedian[{r.run_name.function_name, std::stoi(r.run_name.args)}] = r.GetAdjustedCPUTime();
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             const std::string name = r.run_name.function_name;
             const int n = std::stoi(r.run_name.args);
@@ -223,18 +233,24 @@ public:
         std::printf("A ratio below 1 is settling: our fallen dominoes become fixed shapes, while the bare\n"
                     "world's fallen line leans domino on domino, one island that Bullet keeps awake.\n");
         if (m_idle.empty()) return;
-        std::printf("\nAt rest (the chain fallen and settled), per frame, lowest CPU time of the repetitions:\n");
-        std::printf("%6s %12s %12s %14s\n", "N", "frame us/f", "bare us/f", "frame / N=40");
-        const double first = m_idle[{"IdleFrame", 40}] / 60.0;
-        for (auto& [key, us] : m_idle) {
+        const bool median = !m_idleMedian.empty();
+        auto& idle = median ? m_idleMedian : m_idle;
+        std::printf("\nAt rest (the chain fallen and settled), per frame, %s CPU time of the repetitions:\n",
+                    median ? "median" : "lowest");
+        std::printf("%6s %12s %12s %12s %14s %14s\n", "N", "frame us/f", "bare us/f", "frame/bare", "frame / N=40",
+                    "bare / N=40");
+        const double first = idle[{"IdleFrame", 40}] / 60.0, firstBare = idle[{"IdleBare", 40}] / 60.0;
+        for (auto& [key, us] : idle) {
             if (key.first != "IdleFrame") continue;
-            double frame = us / 60.0, bare = m_idle[{"IdleBare", key.second}] / 60.0;
-            std::printf("%6d %12.2f %12.2f %14.2f\n", key.second, frame, bare, first > 0 ? frame / first : 0.0);
+            double frame = us / 60.0, bare = idle[{"IdleBare", key.second}] / 60.0;
+            std::printf("%6d %12.2f %12.2f %12.2f %14.2f %14.2f\n", key.second, frame, bare, bare > 0 ? frame / bare : 0.0,
+                        first > 0 ? frame / first : 0.0, firstBare > 0 ? bare / firstBare : 0.0);
         }
     }
 
 private:
-    std::map<std::pair<std::string, int>, double> m_idle;  // per iteration of 60 frames
+    std::map<std::pair<std::string, int>, double> m_idle;        // per iteration of 60 frames
+    std::map<std::pair<std::string, int>, double> m_idleMedian;  // the same, median of the repetitions
     std::map<std::pair<std::string, int>, double> m_best;
     std::map<int, double> m_frames;
 };

@@ -22,7 +22,7 @@ namespace {
 // Bullet's dispatcher, except that a trigger that has not moved learns
 // nothing new from a body that cannot move (asleep, settled or fixed): the
 // pair is skipped and listed, and keeps the state it had.
-class Dispatcher : public btCollisionDispatcher {
+class Dispatcher : public btCollisionDispatcher, public Settling::ManifoldList {
 public:
     using Skipped = std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>>;
     Dispatcher(btCollisionConfiguration* config, Skipped* skipped, const int64_t* step)
@@ -36,6 +36,19 @@ public:
             return false;
         }
         return btCollisionDispatcher::needsCollision(a, b);
+    }
+    // A parked pair's manifold leaves the list, the others keep their order.
+    void detach(btPersistentManifold* manifold) override {
+        int at = manifold->m_index1a;
+        for (int i = at; i + 1 < m_manifoldsPtr.size(); ++i) {
+            m_manifoldsPtr[i] = m_manifoldsPtr[i + 1];
+            m_manifoldsPtr[i]->m_index1a = i;
+        }
+        m_manifoldsPtr.pop_back();
+    }
+    void attach(btPersistentManifold* manifold) override {
+        manifold->m_index1a = m_manifoldsPtr.size();
+        m_manifoldsPtr.push_back(manifold);
     }
 
 private:
@@ -69,16 +82,20 @@ Physics::Physics()
                                                         m_config.get())),
       m_slots(std::make_unique<SlotTable>()),
       m_contacts(std::make_unique<ContactTracker>(*m_slots)),
-      m_settling(std::make_unique<Settling>(*m_broadphase, *m_contacts, m_steps)) {
+      m_settling(std::make_unique<Settling>(*m_world, static_cast<btDbvtBroadphase&>(*m_broadphase), *m_dispatcher,
+                                            static_cast<Dispatcher&>(*m_dispatcher), *m_contacts, m_steps)) {
     m_world->setGravity(bt(m_gravity));
     m_world->getSolverInfo().m_numIterations = 10;
     // Only bodies that may move get their boxes recomputed each step: a
     // fixed collider, a settled or a sleeping body keeps its box. Whatever we
     // move ourselves is awake (movers never sleep) or updated at once.
     m_world->setForceUpdateAllAabbs(false);
+    m_settling->onUnsettle = [this](PhysicsBody& body) { wake(*body.record); };
 }
 
 Physics::~Physics() {
+    for (PhysicsRecord* record : m_quiet)
+        if (auto object = record->object.lock()) object->watchTransform(false);
     m_tearingDown = true;
     for (auto& record : m_records) destroyBodies(*record);
 }
@@ -157,13 +174,15 @@ void Physics::simulate(World& world, float frameSeconds) {
 // carry their triggers along); each one is also looked at for settling.
 void Physics::writeBack() {
     m_settling->beginStep();
+    mergeWoken();
     const Settling::Thresholds limits{settleSpeed, settleSpin, settleSeconds, fixedTimeStep};
-    for (auto& record : m_records) {
+    for (PhysicsRecord* record : m_awake) {
         PhysicsBody* body = record->solid.get();
         if (!body || body->kind != PhysicsBody::Dynamic || body->settled) continue;
-        m_settling->observe(*body, limits);
         const btTransform& w = body->body->getWorldTransform();
-        if (samePose(w, body->written)) continue;
+        bool moved = !samePose(w, body->written);
+        m_settling->observe(*body, limits, moved);
+        if (!moved) continue;
         body->written = w;
         btTransform pose = w * body->offset.inverse();
         Transform& t = record->raw->transform();
@@ -181,5 +200,9 @@ void Physics::writeBack() {
 }
 
 std::vector<Collider*> Physics::overlapping(const Collider& trigger) const { return m_contacts->overlapping(trigger); }
+
+int Physics::parkedCount() const { return m_settling->parkedCount(); }
+
+void Physics::unparkAll() { m_settling->unparkAll(); }
 
 }  // namespace engine

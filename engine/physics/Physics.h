@@ -31,7 +31,14 @@
 //
 // Settling (Rigidbody::canSettle): a body that has rested, with everything it
 // touches, for settleSeconds becomes a fixed shape where it is until something
-// moves into its reach or code changes it (engine/physics/Settling.h).
+// moves into its reach or code changes it; one that only fixed shapes can
+// reach leaves Bullet's world meanwhile (engine/physics/Settling.h).
+//
+// Objects at rest (fixed colliders, settled bodies; no parent, nothing on its
+// way) cost no step: the sync walks the other records only, learns of a
+// resting object's transform from the transform itself
+// (GameObject::watchTransform) and compares its components' fields with what
+// they were, once per sync.
 //
 // The parts, one file each: the world and its step (Physics.cpp), the
 // objects' bodies and their sync (PhysicsBodies.cpp), contact and trigger
@@ -106,6 +113,7 @@ public:
     // ---- PhysicsSystem
     void simulate(World& world, float frameSeconds) override;
     void clear() override;
+    void transformChanged(GameObject& object) override;
 
     // Closest hit along the ray within maxDistance. Never reports a collider
     // that the origin lies in or on (a ray from inside the ball, a ray
@@ -127,6 +135,11 @@ public:
     int64_t stepCount() const { return m_steps; }
     // Colliders now inside `trigger`, oldest collider first.
     std::vector<Collider*> overlapping(const Collider& trigger) const;
+    // Settled bodies out of Bullet's world (Settling.h), and all of them put
+    // back, still settled: Bullet's bare step on the world as it would be
+    // without parking (benchmarks).
+    int parkedCount() const;
+    void unparkAll();
 
     // Called by Collider and Rigidbody hooks.
     void objectChanged(GameObject& object);
@@ -143,6 +156,12 @@ private:
     void addToWorld(PhysicsBody& body);
     void removeFromWorld(PhysicsBody& body);
     void syncAll(int remainingSteps);
+    void markDirty(PhysicsRecord& record);
+    void wake(PhysicsRecord& record);
+    void mergeWoken();
+    void pollQuiet();
+    bool tryQuiet(PhysicsRecord& record);
+    void quietDown();
     void syncRecord(PhysicsRecord& record, int remainingSteps);
     void syncBodies(PhysicsRecord& record, int remainingSteps);
     void eraseDeadRecords();
@@ -170,7 +189,11 @@ private:
     int64_t m_steps = 0;
 
     // The objects' bodies (PhysicsBody.h), in the order objects arrived.
+    // Each step walks the awake records only (in that order); quiet ones are
+    // compared with what they were, and woken ones join the walk.
     std::vector<std::unique_ptr<PhysicsRecord>> m_records;
+    std::vector<PhysicsRecord*> m_awake, m_woken, m_quiet;
+    uint64_t m_nextOrder = 0;
     std::unordered_map<const GameObject*, PhysicsRecord*> m_byObject;
     std::unique_ptr<SlotTable> m_slots;
     uint32_t m_nextSlot = 1;

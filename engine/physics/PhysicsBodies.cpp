@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "engine/World.h"
 #include "engine/physics/ContactTracker.h"
@@ -45,7 +47,7 @@ void Physics::adopt(World& world) {
     if (m_owner == &world) return;
     m_owner = &world;
     for (GameObject* object : world.objects())
-        if (object->getComponent<Collider>() || object->getComponent<Rigidbody>()) recordFor(*object).dirty = true;
+        if (object->getComponent<Collider>() || object->getComponent<Rigidbody>()) markDirty(recordFor(*object));
 }
 
 PhysicsRecord& Physics::recordFor(GameObject& object) {
@@ -54,6 +56,7 @@ PhysicsRecord& Physics::recordFor(GameObject& object) {
         auto held = it->second->object.lock();
         if (held.get() == &object && !object.isDestroyed() && !it->second->dead) return *it->second;
         // A record of an object that is gone, whose memory now holds another.
+        wake(*it->second);
         destroyBodies(*it->second);
         it->second->dead = true;
         m_recordsDirty = true;
@@ -62,7 +65,9 @@ PhysicsRecord& Physics::recordFor(GameObject& object) {
     auto record = std::make_unique<PhysicsRecord>();
     record->object = object.sharedFromThis();
     record->raw = &object;
+    record->order = m_nextOrder++;
     PhysicsRecord& ref = *record;
+    m_woken.push_back(&ref);
     m_records.push_back(std::move(record));
     m_byObject[&object] = &ref;
     return ref;
@@ -70,14 +75,19 @@ PhysicsRecord& Physics::recordFor(GameObject& object) {
 
 void Physics::objectChanged(GameObject& object) {
     adopt(object.world());
-    recordFor(object).dirty = true;
+    markDirty(recordFor(object));
+}
+
+void Physics::transformChanged(GameObject& object) {
+    auto it = m_byObject.find(&object);
+    if (it != m_byObject.end()) wake(*it->second);
 }
 
 void Physics::componentLeaving(Component& component) {
     auto it = m_byObject.find(&component.gameObject());
     if (it == m_byObject.end()) return;
     destroyBodies(*it->second);
-    it->second->dirty = true;
+    markDirty(*it->second);
 }
 
 void Physics::clear() {
@@ -86,7 +96,7 @@ void Physics::clear() {
         auto object = record->object.lock();
         if (object && !object->isDestroyed() && object->keptAcrossLoads()) continue;
         destroyBodies(*record);
-        record->dirty = true;
+        markDirty(*record);
     }
     m_tearingDown = false;
 }
@@ -276,7 +286,9 @@ std::unique_ptr<PhysicsBody> Physics::buildBody(PhysicsRecord& record, const std
 
 void Physics::addToWorld(PhysicsBody& body) { m_world->addRigidBody(body.body.get(), body.group, body.mask); }
 
-void Physics::removeFromWorld(PhysicsBody& body) { m_world->removeRigidBody(body.body.get()); }
+void Physics::removeFromWorld(PhysicsBody& body) {
+    if (!m_settling->takeOut(body)) m_world->removeRigidBody(body.body.get());
+}
 
 // Rigidbody and material values that change in place.
 void Physics::applyBodyParams(PhysicsBody& body) {
@@ -292,7 +304,7 @@ void Physics::applyBodyParams(PhysicsBody& body) {
     float mass = std::max(kMinMass, rb.mass);
     if (mass != body.mass) {
         // Bullet needs the body out of the world while its mass changes.
-        bool inWorld = b.isInWorld();
+        bool inWorld = b.isInWorld() && !body.parked;
         if (inWorld) m_world->removeRigidBody(&b);
         btVector3 inertia;
         body.shape->calculateLocalInertia(mass, inertia);
@@ -374,11 +386,17 @@ void Physics::sync() {
     syncAll(0);
 }
 
+// The awake records, in the order they arrived; a quiet record joins them
+// when its transform reports a change, a component of it arrives, leaves or
+// is switched, its body is woken, or its fields differ from what they were.
 void Physics::syncAll(int remainingSteps) {
     m_targets.clear();
     m_followers = false;
-    for (size_t i = 0; i < m_records.size(); ++i) syncRecord(*m_records[i], remainingSteps);
+    pollQuiet();
+    mergeWoken();
+    for (size_t i = 0; i < m_awake.size(); ++i) syncRecord(*m_awake[i], remainingSteps);
     eraseDeadRecords();
+    quietDown();
 }
 
 void Physics::eraseDeadRecords() {
@@ -386,12 +404,125 @@ void Physics::eraseDeadRecords() {
         m_recordsDirty = false;
         for (auto& record : m_records)
             if (record->dead) {
+                wake(*record);
                 auto it = m_byObject.find(record->raw);
                 if (it != m_byObject.end() && it->second == record.get()) m_byObject.erase(it);
             }
+        auto dead = [](const PhysicsRecord* r) { return r->dead; };
+        std::erase_if(m_awake, dead);
+        std::erase_if(m_woken, dead);
         m_records.erase(std::remove_if(m_records.begin(), m_records.end(), [](auto& r) { return r->dead; }),
                         m_records.end());
     }
+}
+
+void Physics::markDirty(PhysicsRecord& record) {
+    record.dirty = true;
+    wake(record);
+}
+
+void Physics::wake(PhysicsRecord& record) {
+    if (record.walk != PhysicsRecord::Walk::Quiet) return;
+    PhysicsRecord* last = m_quiet.back();
+    m_quiet[record.quietAt] = last;
+    last->quietAt = record.quietAt;
+    m_quiet.pop_back();
+    record.walk = PhysicsRecord::Walk::Woken;
+    m_woken.push_back(&record);
+    if (auto object = record.object.lock()) object->watchTransform(false);
+}
+
+void Physics::mergeWoken() {
+    if (m_woken.empty()) return;
+    auto byOrder = [](const PhysicsRecord* a, const PhysicsRecord* b) { return a->order < b->order; };
+    for (PhysicsRecord* record : m_woken) record->walk = PhysicsRecord::Walk::Awake;
+    std::sort(m_woken.begin(), m_woken.end(), byOrder);
+    size_t middle = m_awake.size();
+    m_awake.insert(m_awake.end(), m_woken.begin(), m_woken.end());
+    std::inplace_merge(m_awake.begin(), m_awake.begin() + long(middle), m_awake.end(), byOrder);
+    m_woken.clear();
+}
+
+void Physics::pollQuiet() {
+    for (size_t i = 0; i < m_quiet.size();) {
+        PhysicsRecord& record = *m_quiet[i];
+        bool same = true;
+        for (uint8_t k = 0; k < record.watchedCount && same; ++k) {
+            const PhysicsRecord::Watched& w = record.watched[k];
+            same = std::memcmp(w.at, record.image + w.offset, w.size) == 0;
+        }
+        if (same) ++i;
+        else wake(record);  // (the last one takes its place)
+    }
+}
+
+namespace {
+
+// The bytes of a collider's fields (from its first to the end of its exact
+// type), or empty for a type of collider not known here.
+std::pair<const unsigned char*, size_t> fieldBytes(const Collider& c) {
+    const std::type_info& type = typeid(c);
+    size_t size = type == typeid(BoxCollider)       ? sizeof(BoxCollider)
+                  : type == typeid(SphereCollider)  ? sizeof(SphereCollider)
+                  : type == typeid(CapsuleCollider) ? sizeof(CapsuleCollider)
+                                                    : 0;
+    if (size == 0) return {nullptr, 0};
+    auto* start = static_cast<const unsigned char*>(dynamic_cast<const void*>(&c));
+    auto* first = reinterpret_cast<const unsigned char*>(&c.isTrigger);
+    return {first, size_t(start + size - first)};
+}
+
+}  // namespace
+
+// Records that rest leave the walk: no parent (a parent's move would not be
+// reported), a fixed or settled solid, nothing on its way, and fields that
+// fit the comparison.
+void Physics::quietDown() {
+    size_t kept = 0;
+    for (PhysicsRecord* record : m_awake) {
+        if (record->walk == PhysicsRecord::Walk::Awake && tryQuiet(*record)) continue;
+        m_awake[kept++] = record;
+    }
+    m_awake.resize(kept);
+}
+
+bool Physics::tryQuiet(PhysicsRecord& record) {
+    if (record.dead || record.dirty || record.raw->transform().parent()) return false;
+    if (record.solid && (!record.solid->fixedInPlace() || record.solid->hasTarget)) return false;
+    for (auto& t : record.triggers)
+        if (t->hasTarget) return false;
+    if (record.solid || !record.triggers.empty())
+        if (record.raw->transform().hierarchyVersion() != record.seenVersion) return false;
+    size_t count = 0, offset = 0;
+    auto watch = [&](const unsigned char* at, size_t size) {
+        if (at == nullptr || count == PhysicsRecord::kMaxWatched || offset + size > PhysicsRecord::kImageBytes)
+            return false;
+        record.watched[count++] = {at, uint16_t(size), uint16_t(offset)};
+        std::memcpy(record.image + offset, at, size);
+        offset += size;
+        return true;
+    };
+    if (const Rigidbody* rb = record.raw->getComponent<Rigidbody>()) {
+        auto* first = reinterpret_cast<const unsigned char*>(&rb->mass);
+        auto* last = reinterpret_cast<const unsigned char*>(&rb->canSettle) + sizeof rb->canSettle;
+        if (!watch(first, size_t(last - first))) return false;
+    }
+    auto watchBody = [&](const PhysicsBody& body) {
+        for (const Collider* c : body.colliders) {
+            auto [at, size] = fieldBytes(*c);
+            if (!watch(at, size)) return false;
+        }
+        return true;
+    };
+    if (record.solid && !watchBody(*record.solid)) return false;
+    for (auto& t : record.triggers)
+        if (!watchBody(*t)) return false;
+    record.watchedCount = uint8_t(count);
+    record.walk = PhysicsRecord::Walk::Quiet;
+    record.quietAt = m_quiet.size();
+    m_quiet.push_back(&record);
+    record.raw->watchTransform(true);
+    return true;
 }
 
 // remainingSteps > 0: a move of a static or kinematic collider is spread over

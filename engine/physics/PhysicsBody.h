@@ -27,6 +27,8 @@ namespace engine {
 
 class Rigidbody;
 struct PhysicsRecord;
+// A parked body's pair, kept aside with its manifolds (Settling.cpp).
+struct KeptPair;
 
 inline btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -67,6 +69,11 @@ struct PhysicsBody {
     bool settled = false;
     float restSeconds = 0;  // below the thresholds without a break
     int64_t candidateAt = -1, blockedAt = -1;
+    // Parked: out of Bullet's world (Settling.h); its broadphase id there,
+    // and the pairs kept aside for it and its partners.
+    bool parked = false;
+    int bulletUid = 0;
+    std::vector<std::shared_ptr<KeptPair>> kept;
 
     uint32_t slotAt(int childIndex) const {
         if (slots.size() == 1 || childIndex < 0) return slots.front();
@@ -82,6 +89,7 @@ struct PhysicsBody {
 struct PhysicsRecord {
     std::weak_ptr<GameObject> object;
     GameObject* raw = nullptr;
+    uint64_t order = 0;  // arrival: the order of every walk over records
     std::unique_ptr<PhysicsBody> solid;
     std::vector<std::unique_ptr<PhysicsBody>> triggers;
     bool dirty = true;
@@ -89,6 +97,24 @@ struct PhysicsRecord {
     uint64_t seenVersion = 0;
     bool hasSavedVelocity = false;
     btVector3 savedLinear{0, 0, 0}, savedAngular{0, 0, 0};
+
+    // Which walk it is in (Physics::syncAll). A quiet record (at rest: fixed
+    // or settled, no parent, nothing on its way) is not synced each step:
+    // its object's transform reports its changes, and the fields of its
+    // components are compared byte for byte with `image`.
+    enum class Walk { Awake, Woken, Quiet };
+    Walk walk = Walk::Woken;
+    size_t quietAt = 0;  // its place in the quiet list
+    struct Watched {
+        const unsigned char* at;
+        uint16_t size;
+        uint16_t offset;  // in image
+    };
+    static constexpr size_t kMaxWatched = 4;
+    static constexpr size_t kImageBytes = 192;
+    Watched watched[kMaxWatched];
+    uint8_t watchedCount = 0;
+    unsigned char image[kImageBytes];
 };
 
 // What a slot stands for. Weak handles: a callback may destroy the collider

@@ -90,6 +90,16 @@ function(dom_add_layer name)
   add_library(dom::${name} ALIAS dom_${name})
 endfunction()
 
+# Test code is built for debugging, not speed: -Og compiles it in about 60 %
+# of -O2's time (measured on the platform, SDK and ad suites), which is most
+# of a cold build on two cores. The libraries under test keep the build
+# type's optimisation, so what the tests measure and replay is what ships.
+function(dom_set_test_code_options target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
+endfunction()
+
 # dom_add_test_suite(<name> [THREADS] [SOURCES files...] [LIBS targets...] [LABELS labels...])
 # One GoogleTest program per module, cases discovered one by one. Without
 # SOURCES it takes every .cpp of the current folder. THREADS labels the suite
@@ -119,6 +129,7 @@ function(dom_add_test_suite name)
     DOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     DOM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   dom_set_warnings(${name})
+  dom_set_test_code_options(${name})
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(labels)
     list(APPEND properties LABELS "${labels}")

@@ -42,6 +42,7 @@ void FramePainter::paint(const AdOverlay& ads, void (*platformNewFrame)()) {
     const float ppp = m_view.pixelsPerPoint > 0 ? m_view.pixelsPerPoint : 1.0f;
     const double start = nowMs();
     m_scene.draw();
+    m_scene.painted();
     const double scene = nowMs();
 
     ImGuiIO& io = ImGui::GetIO();

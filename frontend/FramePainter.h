@@ -9,7 +9,9 @@
 // pressed button, the ads on screen, the drawable's size) and folds it into
 // one signature. A frame whose signature equals the last painted one would
 // be the same picture, so needsPaint() is false and the caller presents
-// nothing (the last picture stays on screen). Anything a panel, a label or
+// nothing (the last picture stays on screen). Poses count as moved only
+// beyond SceneRenderer::kPoseTolerance from where they were last painted
+// (SteadyValues, Signature.h): a resting body's solver creep draws nothing. Anything a panel, a label or
 // an overlay shows through the engine's data is covered without being named
 // here; a running animation changes a transform or a colour, and so draws.
 //

@@ -288,6 +288,7 @@ void SceneRenderer::prepare(const engine::World& world, int width, int height, S
     m_height = height;
     m_items.clear();
     m_lines.clear();
+    m_poses.clear();
     const engine::Camera* camera = world.mainCamera();
     m_background = camera ? camera->background : engine::Color{0.1f, 0.1f, 0.12f, 1};
     m_hasCamera = camera && width > 0 && height > 0;
@@ -321,7 +322,7 @@ void SceneRenderer::prepare(const engine::World& world, int width, int height, S
                 const Item item{model, renderer->materialColor(), renderer->mesh, renderer->castShadows,
                                 Vec3::distance(m_eye, object->transform().position())};
                 m_items.push_back(item);
-                signature.add(item.model.m, 16);
+                m_poses.add(item.model.m, 16);
                 signature.add(item.color);
                 signature.add(static_cast<uint64_t>(meshIndex(item.mesh)) << 1 | (item.castShadows ? 1u : 0u));
             } else if (const auto* line = dynamic_cast<const engine::LineRenderer*>(component.get())) {
@@ -330,10 +331,11 @@ void SceneRenderer::prepare(const engine::World& world, int width, int height, S
                 signature.add(line->width);
                 signature.add(line->color);
                 signature.add(static_cast<uint64_t>(line->positions().size()));
-                for (const Vec3& p : line->positions()) signature.add(p);
+                for (const Vec3& p : line->positions()) m_poses.add(p);
             }
         }
     }
+    m_poses.sign(signature);
 }
 
 SceneRenderer::Lighting SceneRenderer::shadowPass() {

@@ -43,6 +43,11 @@ public:
     void prepare(const engine::World& world, int width, int height, Signature& signature);
     // Draws what prepare() collected into the default framebuffer.
     void draw();
+    // What prepare() collected is on screen now: later frames whose poses
+    // stay within kPoseTolerance of it sign alike (SteadyValues).
+    void painted() { m_poses.painted(); }
+    // World units (metres): a hundredth of a pixel at the game's views.
+    static constexpr float kPoseTolerance = 1e-4f;
     // Drawable pixels per CSS pixel, for the lines' least width (LineLook.h).
     void setPixelRatio(float ratio) { m_pixelRatio = ratio > 0 ? ratio : 1.0f; }
 
@@ -99,6 +104,7 @@ private:
     unsigned m_lineVao = 0, m_lineVbo = 0;
     std::vector<Item> m_items;
     std::vector<float> m_lineVertices;
+    SteadyValues m_poses{kPoseTolerance};  // the items' model matrices and the lines' points
 };
 
 }  // namespace frontend

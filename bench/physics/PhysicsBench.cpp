@@ -167,9 +167,6 @@ void idle(benchmark::State& state, bool bare) {
     auto services = quietServices();
     auto w = restedChain(int(state.range(0)));
     state.counters["parked"] = w->physics->parkedCount();
-    int settledN = 0;
-    for (GameObject* d : w->dominoes) settledN += d->getComponent<Rigidbody>()->rest() == Rigidbody::Rest::Settled;
-    state.counters["settled"] = settledN;
     if (bare) w->physics->unparkAll();
     for (auto _ : state)
         for (int frame = 0; frame < 60; ++frame) {

@@ -70,8 +70,10 @@ struct PhysicsBody {
     float restSeconds = 0;  // below the thresholds without a break
     int64_t candidateAt = -1, blockedAt = -1;
     // Parked: out of Bullet's world (Settling.h); its broadphase id there,
-    // and the pairs kept aside for it and its partners.
+    // and the pairs kept aside for it and its partners. Only a body that
+    // has been woken once parks.
     bool parked = false;
+    bool everWoken = false;
     int bulletUid = 0;
     std::vector<std::shared_ptr<KeptPair>> kept;
 

@@ -152,6 +152,7 @@ void Settling::settle(PhysicsBody& body) {
 }
 
 void Settling::unsettle(PhysicsBody& body) {
+    body.everWoken = true;
     if (body.parked) unpark(body);
     btRigidBody& b = *body.body;
     btVector3 inertia;
@@ -177,7 +178,7 @@ void Settling::unsettle(PhysicsBody& body) {
 // ---------------------------------------------------------------- parking
 
 void Settling::tryPark(PhysicsBody& body) {
-    if (!body.settled || body.parked) return;
+    if (!body.settled || body.parked || !body.everWoken) return;
     btBroadphaseProxy* proxy = body.body->getBroadphaseHandle();
     btVector3 grow(kMargin, kMargin, kMargin);
     bool blocked = false;

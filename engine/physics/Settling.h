@@ -7,19 +7,23 @@
 // mass 0, asleep, no cost in the solver, no contact or trigger events (its
 // pairs are kept aside by the ContactTracker).
 //
-// A settled body that nothing but fixed shapes can reach is also parked: it
-// leaves Bullet's world for a collision world of its own (no step ever runs
-// there; it answers ray casts and "what is in this box"), so that a frame
-// costs what the moving bodies cost, however many rest. Its contact
-// manifolds, and what the solver has learnt in them, are kept aside with the
-// pair's algorithm, and its broadphase id with them: when it comes back (into
-// Bullet's world, still settled, or woken), every pair it had goes on where it
-// was, and it rests exactly as before. A body is parked when no box of a body
-// that can move (dynamic and unsettled, asleep included, kinematic, a moved
-// collider) comes within kMargin of its own; before each step every body that
-// moved in the last one brings back the parked bodies in its reach, so that
-// what a moving body may touch is always in Bullet's world, as it would be
-// without parking.
+// A settled body that has been woken once (a domino that was hit and fell)
+// and that nothing but fixed shapes can reach is also parked: it leaves
+// Bullet's world for a collision world of our own (no step ever runs there;
+// it answers ray casts and "what is in this box"), so that a frame costs what
+// the moving bodies cost, however many rest. Its pairs' algorithms, with their
+// contact manifolds and what the solver has learnt in them, are kept aside,
+// and its broadphase id with them: when it comes back (into Bullet's world,
+// still settled, or woken) the pairs go on as they were. A body is parked
+// when no box of a body that can move (dynamic and unsettled, asleep
+// included, kinematic, a moved collider) comes within kMargin of its own;
+// before each step every body that moved in the last one brings back, still
+// settled, the parked bodies in its reach, so that what a moving body may
+// touch is in Bullet's world, as without parking. A body that has never been
+// woken (a domino still standing where the level put it) is never parked:
+// taking it out and back reorders Bullet's object, pair and manifold arrays,
+// and the chain that hits it later would not step as it does without parking
+// (the levels' stored windows are proven on those steps).
 //
 // Before each step, every body that moves fast enough to count (dynamic
 // bodies above the thresholds, kinematic and moved colliders, teleported

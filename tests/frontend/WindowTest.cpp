@@ -466,9 +466,9 @@ TEST_F(WindowTest, AStillScreenDrawsNothingAndTheFirstChangeDrawsInItsFrame) {
         "{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n"  // 122: the aim line shows
         "{\"wait\": 40}\n"                                      // 123-162: a finger held still
         "{\"pointer\": \"move\", \"x\": 0.53, \"y\": 0.25}\n" // 163: the ball starts turning
-        "{\"wait\": 40}\n";                                     // 164-203: held still again
+        "{\"wait\": 340}\n";                                    // 164-503: held still again
     const fs::path stats = dir / "frames.jsonl";
-    screenshot("still", script, 200, " --frame-stats " + stats.string());
+    screenshot("still", script, 500, " --frame-stats " + stats.string());
     ASSERT_FALSE(HasFailure());
 
     std::vector<long> drawn;
@@ -477,7 +477,7 @@ TEST_F(WindowTest, AStillScreenDrawsNothingAndTheFirstChangeDrawsInItsFrame) {
     for (std::string line; std::getline(in, line); ++frames)
         if (line.find("\"drawn\":true") != std::string::npos)
             drawn.push_back(std::stol(line.substr(line.find("\"frame\":") + 8)));
-    ASSERT_EQ(frames, 200);
+    ASSERT_EQ(frames, 500);
     auto drawnIn = [&](long from, long to) {
         return std::count_if(drawn.begin(), drawn.end(), [&](long f) { return f >= from && f <= to; });
     };
@@ -493,9 +493,11 @@ TEST_F(WindowTest, AStillScreenDrawsNothingAndTheFirstChangeDrawsInItsFrame) {
     EXPECT_EQ(drawnIn(122, 122), 1) << "the press's frame drew nothing: " << list();
     EXPECT_EQ(drawnIn(123, 162), 0) << "a finger held still drew: " << list();
     EXPECT_EQ(drawnIn(163, 163), 1) << "the move's frame drew nothing: " << list();
-    // The ball eases to its new heading over a few frames, then stands.
-    EXPECT_EQ(drawnIn(180, 199), 0) << "a finger held still drew: " << list();
-    EXPECT_EQ(drawn.back(), 200) << "the screenshot's frame is always drawn";
+    // The ball eases to its new heading over a few frames, then stands; the
+    // solver nudges the resting ball by millionths of a metre every few
+    // seconds (frames 324 and 325 here), which draws nothing.
+    EXPECT_EQ(drawnIn(180, 499), 0) << "a finger held still drew: " << list();
+    EXPECT_EQ(drawn.back(), 500) << "the screenshot's frame is always drawn";
 }
 
 }  // namespace

@@ -36,11 +36,17 @@ class RenderOnDemandTest(unittest.TestCase):
         return self.browser.js("return window.dominoesPage.frameStats()")
 
     def still_frames(self, seconds=1.0):
-        """The records of `seconds` of a page left alone, after a second to settle (the board of a
-        freshly loaded level settles within about 35 world frames), and the page's picture from
-        the start of those seconds."""
-        time.sleep(1.0)
+        """The records of `seconds` of a page left alone, after a second of world time to settle
+        (the board of a freshly loaded level settles within about 35 world frames; a loaded
+        machine gives the page fewer frames a second, each at most a tenth of a second of
+        world time, so the settling is counted in steps, not seconds), and the page's picture
+        from the start of those seconds."""
         self.stats()
+        steps, deadline = 0, time.time() + 60
+        while steps < 60:
+            self.assertLess(time.time(), deadline, "the world stopped stepping")
+            time.sleep(0.1)
+            steps += sum(r["steps"] for r in self.stats()["records"])
         shown = self.browser.driver.get_screenshot_as_png()
         time.sleep(seconds)
         records = self.stats()["records"]

@@ -21,6 +21,7 @@ import browser_test
 from browser_test import ROOT, Browser, level_solution
 
 PHONES = {"tall": (390, 844, 3), "small": (360, 640, 2)}
+HASHED = re.compile(r"\.[0-9a-f]{16}\.")
 LINE = re.compile(r'"(\w+) (\S+) HTTP/[\d.]+" (\d{3}) (\d+)')
 
 
@@ -76,6 +77,10 @@ class Site:
         assert len(found) == 1, (plain, found)
         return found[0]
 
+    def build_id(self):
+        """The id of the build served now (named in its index.html)."""
+        return re.search(r'"id":"([0-9a-f]{16})"', (self.root / "index.html").read_text()).group(1)
+
     def rebuild(self, mark):
         """Puts a new build over this one, as ./play --web would: game.js and page.js changed."""
         with tempfile.TemporaryDirectory() as work:
@@ -93,6 +98,27 @@ class Site:
             subprocess.run(["/usr/bin/python3", str(ROOT / "web" / "make_site.py"), str(work / "game"),
                             str(work / "page"), str(ROOT / "packaging" / "dominoes.svg"), str(self.root)],
                            check=True, stdout=subprocess.DEVNULL)
+
+
+def whole_build(test, b):
+    """The build this start runs, once every hashed file it loaded is shown to be of that build."""
+    table = b.js("return window.dominoesBuild")
+    test.assertEqual(table["id"], b.js("return window.dominoesPage.build"))
+    ours = set(table["files"].values())
+    names = b.js("return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.slice(1))")
+    for plain in ("game.js", "game.wasm", "game.data"):
+        test.assertIn(table["files"][plain], names)
+    test.assertEqual([n for n in names if HASHED.search(n) and n not in ours], [], "a file of another build")
+    return table["id"]
+
+
+def kept_whole(b, build):
+    """Whether the worker keeps this build whole (its cache's record, web/page/sw.js), so that a start runs it."""
+    b.driver.set_script_timeout(30)
+    return b.driver.execute_async_script("""
+        const [name, done] = ["dominoes-" + arguments[0], arguments[arguments.length - 1]];
+        caches.match("build-record.json", { cacheName: name }).then((r) => r ? r.json() : {})
+            .then((v) => done(v.whole === true), () => done(false));""", build)
 
 
 def started(b):
@@ -204,41 +230,54 @@ class InstalledAppTest(unittest.TestCase):
         self.assertIsNotNone(b.wait_for(lambda: b.button("Play"), "the title screen"))
         play_level_1(b)
 
-    # Known fault, open: the start after a new build's worker has installed
-    # runs the new build only when that worker activates within the page's
-    # wait (3 s); on this machine it often takes longer, and the start runs
-    # the old build (whole, never mixed). Skipped until the hand-over is mended.
-    @unittest.skip("known fault: the waiting worker's take-over is slower than the page waits")
     def test_a_new_build_runs_whole_at_the_next_start(self):
-        b, site = self.browser, self.site
+        # As it comes (the page asks the new worker to take over, which the
+        # browser grants when it will), and with the take-over never asked:
+        # the old worker answers every start, and still the next start is
+        # the new build.
+        for held in (False, True):
+            with self.subTest("the old worker held" if held else "as it comes"):
+                site, b = (self.site, self.browser) if not held else (Site(), Browser())
+                try:
+                    if held:
+                        phone(b, "tall")
+                        b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                            const post = ServiceWorker.prototype.postMessage;
+                            ServiceWorker.prototype.postMessage = function (m) {
+                                if (m !== "dominoes-take-over") return post.apply(this, arguments); };"""})
+                    self.new_build_over_an_old_one(site, b, held)
+                finally:
+                    if held:
+                        b.close()
+                        site.close()
+
+    def new_build_over_an_old_one(self, site, b, held):
         b.load(site.url)
         worker_ready(b)
         b.driver.refresh()  # installed: the worker controls the page
         wait_started(b)
         self.assertTrue(b.js("return !!navigator.serviceWorker.controller"))
-        old = b.js("return window.dominoesPage.build")
+        old = whole_build(self, b)
         site.rebuild("the next build")
-        # This start is still the old build, whole; the new one installs meanwhile.
+        new = site.build_id()
+        # This start is either build, whole (the browser may have found the new
+        # one already, on its own); the new one is kept meanwhile.
         b.driver.refresh()
         wait_started(b)
-        self.assertEqual(b.js("return window.dominoesPage.build"), old)
-        b.wait_for(lambda: b.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.waiting)));"),
-            "the new build's worker")
-        # The next start: the new build, every file of it.
+        self.assertIn(whole_build(self, b), (old, new))
+        b.wait_for(lambda: kept_whole(b, new), "the new build kept whole", seconds=60)
+        # The next start: the new build, every file of it; then only its cache is left.
         b.driver.refresh()
         wait_started(b, "the new build")
-        new = b.js("return window.dominoesPage.build")
-        self.assertNotEqual(new, old)
+        self.assertEqual(whole_build(self, b), new)
         names = b.js("return performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.slice(1))")
         files = set(p.name for p in site.root.iterdir())
-        for plain in ("game.js", "game.wasm", "game.data"):
-            self.assertIn(site.file(plain), names)
-        self.assertEqual([n for n in names if re.search(r"\.[0-9a-f]{16}\.", n) and n not in files], [],
-                         "a file of the old build")
-        self.assertIn(new, b.js("return document.documentElement.outerHTML"))
-        self.assertEqual(caches_of(b), ["dominoes-" + new])
+        self.assertEqual([n for n in names if HASHED.search(n) and n not in files], [], "a file of the old build")
+        if held:  # the new worker still waits: the old one answered this start
+            self.assertTrue(b.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "navigator.serviceWorker.getRegistration().then((r) => done(!!r.waiting));"))
+        b.wait_for(lambda: caches_of(b) == ["dominoes-" + new], "only the new build's cache")
         self.assertIsNotNone(b.wait_for(lambda: b.button("Play"), "the title screen"))
 
 

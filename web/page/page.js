@@ -180,6 +180,7 @@ if (!window.dominoesNative) {
     ready() {
       this.firstFrameAt = performance.now();
       loading.style.display = "none";
+      started();
     },
     // Whether the world waits (hidden, or held sideways); the frame after a pause counts no time.
     paused() {
@@ -275,42 +276,44 @@ if (!window.dominoesNative) {
     showMessage(T.contextLost);
   });
 
-  // The offline copy: the service worker of this build. A newer build's
-  // worker that is installed and waiting takes over now, before anything of
-  // this build is loaded, and the page starts again as the newer build.
-  async function whichBuild() {
-    if (!("serviceWorker" in navigator) || !build.id) return "this";
+  // The offline copy: the service worker (sw.js). It answers each start with
+  // the newest build it keeps whole, so this page is that build and loads its
+  // own files at once; a newer build's worker that is installed and waiting is
+  // asked to take over once this start has drawn its first frame, when the
+  // game has everything it loads and the take-over changes nothing of it.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || !build.id) return Promise.resolve(null);
+    const refused = (e) => {
+      console.warn("dominoes: no offline copy on this browser (" + ((e && e.message) || e) + "); playing from the network");
+      return null;
+    };
     try {
       navigator.serviceWorker.addEventListener("message", (event) => {
         if (event.data && event.data.dominoes === "not-kept") console.warn("dominoes: " + event.data.text);
       });
       navigator.serviceWorker.startMessages();
-      const registration = await navigator.serviceWorker.register("sw.js");
-      // Each start looks for a newer build (taken whole at the start after it is installed).
-      registration.update().catch(() => {});
-      const waiting = registration.waiting;
-      if (waiting && navigator.serviceWorker.controller) {
-        const taken = new Promise((resolve) => {
-          navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true), { once: true });
-          setTimeout(() => resolve(false), 3000);
-        });
-        waiting.postMessage("dominoes-take-over");
-        if (await taken) return "newer";
-        console.warn("dominoes: the newer build did not take over; playing this one");
-      }
+      return navigator.serviceWorker.register("sw.js").then((registration) => {
+        // Each start looks for a newer build (run whole at the start after it is kept).
+        registration.update().catch(() => {});
+        return registration;
+      }, refused);
     } catch (e) {
-      console.warn("dominoes: no offline copy on this browser (" + ((e && e.message) || e) + "); playing from the network");
+      return Promise.resolve(refused(e));
     }
-    return "this";
+  }
+  const offline = keepOffline();
+  // Called by ready(), at this start's first frame.
+  function started() {
+    offline.then((registration) => {
+      if (registration && registration.waiting && navigator.serviceWorker.controller)
+        registration.waiting.postMessage("dominoes-take-over");
+    });
   }
 
-  whichBuild().then((which) => {
-    if (which === "newer") { location.reload(); return; }
-    // The game itself, only now that the page can show it.
-    const script = document.createElement("script");
-    script.src = Module.locateFile("game.js", "");
-    script.async = true;
-    script.onerror = () => showMessage(T.failed);
-    document.body.appendChild(script);
-  });
+  // The game itself, only now that the page can show it.
+  const script = document.createElement("script");
+  script.src = Module.locateFile("game.js", "");
+  script.async = true;
+  script.onerror = () => showMessage(T.failed);
+  document.body.appendChild(script);
 })();

@@ -137,6 +137,50 @@ TEST_F(Bodies, AncestorsMoveTheColliderBelowThem) {
     }
 }
 
+// A collider that has rested long enough to leave the per-step sync still
+// takes every change at once: its transform reports itself, its fields are
+// compared with what they were.
+TEST_F(Bodies, AColliderAtRestTakesEveryChangeAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&, BoxCollider&)> change;
+        float distance;  // to the wall along the ray; 0: no hit
+    };
+    const Case cases[] = {
+        {"moved", [](GameObject& o, BoxCollider&) { o.transform().setPosition({0, 0.5f, 7}); }, 6.5f},
+        {"scaled", [](GameObject& o, BoxCollider&) { o.transform().setLocalScale({1, 1, 3}); }, 3.5f},
+        {"resized", [](GameObject&, BoxCollider& c) { c.size = {2, 1, 3}; }, 3.5f},
+        {"centre", [](GameObject&, BoxCollider& c) { c.center = {0, 0, -1}; }, 3.5f},
+        {"a trigger now", [](GameObject&, BoxCollider& c) { c.isTrigger = true; }, 0},
+        {"disabled", [](GameObject&, BoxCollider& c) { c.setEnabled(false); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& wall = object("Wall", {0, 0.5f, 5});
+        BoxCollider& collider = box(wall, {2, 1, 1});
+        simulate(0.5);
+        c.change(wall, collider);
+        auto hit = physics.raycast({0, 0.5f, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore);
+        if (c.distance == 0) {
+            EXPECT_FALSE(hit);
+        } else {
+            ASSERT_TRUE(hit);
+            EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        }
+        world.destroyImmediate(wall);
+    }
+    // A material change of the floor under a sliding crate.
+    GameObject& ground = floor();
+    GameObject& crate = object("Crate", {0, 0.25f, 0});
+    box(crate, {0.5f, 0.5f, 0.5f});
+    Rigidbody& rb = body(crate);
+    simulate(1);
+    ground.getComponent<BoxCollider>()->friction = 0;
+    rb.setVelocity({2, 0, 0});
+    simulate(0.5);
+    EXPECT_NEAR(rb.velocity().x, 2.0f, 0.05f) << "slides without friction";
+}
+
 // Dominoes of the same line in two fresh worlds end exactly alike: replays
 // of a level are repeatable.
 TEST(PhysicsRepeat, TwoWorldsGiveIdenticalResults) {

@@ -41,9 +41,8 @@ RunnerSettings runnerSettingsFor(const AppOptions& options, bool virtualTime) {
 }
 
 int startRun(Runner& runner, const AppOptions& options) {
-    std::string error;
-    if (!runner.start(error)) {
-        std::cerr << "dominoes: " << error << "\n";
+    if (const platform::Status started = runner.start(); !started) {
+        std::cerr << "dominoes: " << started.error() << "\n";
         return runner.startFailure() == Runner::StartFailure::Assets ? 1 : 2;
     }
     RemoteConfigOption::start(runner.world(), options.remoteConfig);

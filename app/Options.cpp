@@ -1,7 +1,9 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "app/RemoteConfigOption.h"
@@ -85,7 +87,7 @@ std::string usageText() {
 
 std::string versionText() { return "dominoes " DOM_APP_VERSION "\n"; }
 
-bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error) {
+platform::Status parseOptions(int argc, const char* const* argv, AppOptions& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         // "--option=value": the value is the text after the first "=".
@@ -94,25 +96,30 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
             inlineValue = arg.substr(eq + 1);
             arg.resize(eq);
         }
-        auto value = [&](std::string& out) {
+        auto value = [&](std::string& out) -> platform::Status {
             if (inlineValue) {
                 out = *inlineValue;
                 inlineValue.reset();
-                return true;
+                return {};
             }
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
+            if (i + 1 >= argc) return platform::fail(arg + " needs a value");
             out = argv[++i];
-            return true;
+            return {};
         };
-        std::string text;
+        // A whole number from `low` to `high`; else "<option> needs <what>, not '<text>'".
+        auto number = [&](auto& out, long low, long high, const char* what) -> platform::Status {
+            std::string text;
+            if (platform::Status read = value(text); !read) return read;
+            long n = 0;
+            if (!parseLong(text, n) || n < low || n > high)
+                return platform::fail(arg + " needs " + what + ", not '" + text + "'");
+            out = static_cast<std::remove_reference_t<decltype(out)>>(n);
+            return {};
+        };
         if (inlineValue && (arg == "--help" || arg == "--version" || arg == "--verbose" || arg == "--headless" ||
-                            arg == "--portrait")) {
-            error = arg + " takes no value";
-            return false;
-        }
+                            arg == "--portrait"))
+            return platform::fail(arg + " takes no value");
+        platform::Status read;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -122,92 +129,57 @@ bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::s
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--frames") {
-            long n = 0;
-            if (!value(text)) return false;
-            if (!parseLong(text, n) || n < 0) {
-                error = "--frames needs a number of frames, not '" + text + "'";
-                return false;
-            }
-            options.frames = n;
+            read = number(options.frames, 0, std::numeric_limits<long>::max(), "a number of frames");
         } else if (arg == "--data-dir") {
-            if (!value(options.dataDir)) return false;
-            if (options.dataDir.empty()) {
-                error = "--data-dir needs a folder, not ''";
-                return false;
-            }
+            read = value(options.dataDir);
+            if (read && options.dataDir.empty()) read = platform::fail("--data-dir needs a folder, not ''");
         } else if (arg == "--wait-for-data") {
-            long n = 0;
-            if (!value(text)) return false;
-            if (!parseLong(text, n) || n < 1 || n > 3600) {
-                error = "--wait-for-data needs a number of seconds from 1 to 3600, not '" + text + "'";
-                return false;
-            }
-            options.waitForDataSeconds = static_cast<int>(n);
+            read = number(options.waitForDataSeconds, 1, 3600, "a number of seconds from 1 to 3600");
         } else if (arg == "--assets") {
-            if (!value(options.assetsDir)) return false;
+            read = value(options.assetsDir);
         } else if (arg == "--lang") {
-            if (!value(options.language)) return false;
-            if (options.language != "en" && options.language != "zh") {
-                error = "--lang takes en or zh, not '" + options.language + "'";
-                return false;
-            }
+            read = value(options.language);
+            if (read && options.language != "en" && options.language != "zh")
+                read = platform::fail("--lang takes en or zh, not '" + options.language + "'");
         } else if (arg == "--events-out") {
-            if (!value(options.eventsOut)) return false;
+            read = value(options.eventsOut);
         } else if (arg == "--autoplay") {
-            long n = 0;
-            if (!value(text)) return false;
-            if (!parseLong(text, n) || n < 1 || n > 100000) {
-                error = "--autoplay needs a number of levels, not '" + text + "'";
-                return false;
-            }
-            options.autoplay = static_cast<int>(n);
+            read = number(options.autoplay, 1, 100000, "a number of levels");
         } else if (arg == "--autoplay-miss") {
-            long n = 0;
-            if (!value(text)) return false;
-            if (!parseLong(text, n) || n < 1 || n > 100000) {
-                error = "--autoplay-miss needs a level number, not '" + text + "'";
-                return false;
-            }
-            options.autoplayMiss = static_cast<int>(n);
+            read = number(options.autoplayMiss, 1, 100000, "a level number");
         } else if (arg == "--script") {
-            if (!value(options.scriptFile)) return false;
+            read = value(options.scriptFile);
         } else if (arg == "--screenshot") {
-            if (!value(options.screenshotFile)) return false;
+            read = value(options.screenshotFile);
         } else if (arg == "--frame-stats") {
-            if (!value(options.frameStatsFile)) return false;
+            read = value(options.frameStatsFile);
         } else if (arg == "--window") {
-            if (!value(text)) return false;
-            if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
-                error = "--window needs WIDTHxHEIGHT in points (160 to 16384 each), such as 540x960, not '" + text + "'";
-                return false;
-            }
+            std::string text;
+            read = value(text);
+            if (read && !parseWindowSize(text, options.windowWidth, options.windowHeight))
+                read = platform::fail("--window needs WIDTHxHEIGHT in points (160 to 16384 each), such as 540x960, not '" +
+                                      text + "'");
         } else if (arg == "--portrait") {
             options.windowWidth = AppOptions::kPortraitWidth;
             options.windowHeight = AppOptions::kPortraitHeight;
         } else if (arg == "--remote-config") {
-            if (!value(options.remoteConfig)) return false;
-            error = RemoteConfigOption::check(options.remoteConfig);
-            if (!error.empty()) return false;
+            read = value(options.remoteConfig);
+            if (read) {
+                if (std::string problem = RemoteConfigOption::check(options.remoteConfig); !problem.empty())
+                    read = platform::fail(std::move(problem));
+            }
         } else {
-            error = "unknown option '" + arg + "'";
-            return false;
+            read = platform::fail("unknown option '" + arg + "'");
         }
+        if (!read) return read;
     }
-    if (options.headless && !options.screenshotFile.empty()) {
-        error = "--screenshot needs the window (drop --headless)";
-        return false;
-    }
-    if (options.headless && !options.frameStatsFile.empty()) {
-        error = "--frame-stats needs the window (drop --headless)";
-        return false;
-    }
-    if (options.autoplayMiss > 0 && options.autoplay == 0) {
-        error = "--autoplay-miss goes with --autoplay";
-        return false;
-    }
-    if (options.autoplay > 0 && !options.scriptFile.empty()) {
-        error = "--autoplay and --script cannot be combined";
-        return false;
-    }
-    return true;
+    if (options.headless && !options.screenshotFile.empty())
+        return platform::fail("--screenshot needs the window (drop --headless)");
+    if (options.headless && !options.frameStatsFile.empty())
+        return platform::fail("--frame-stats needs the window (drop --headless)");
+    if (options.autoplayMiss > 0 && options.autoplay == 0)
+        return platform::fail("--autoplay-miss goes with --autoplay");
+    if (options.autoplay > 0 && !options.scriptFile.empty())
+        return platform::fail("--autoplay and --script cannot be combined");
+    return {};
 }

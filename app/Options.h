@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 struct AppOptions {
     bool help = false;
     bool version = false;
@@ -27,10 +29,10 @@ struct AppOptions {
     static constexpr int kPortraitWidth = 540, kPortraitHeight = 960;  // a phone held upright
 };
 
-// False (with `error`, one line) on an unknown option or a bad value. Every
-// option with a value takes it as the next argument or after "=":
+// Fails (with one line) on an unknown option or a bad value. Every option
+// with a value takes it as the next argument or after "=":
 // "--frames 30" and "--frames=30" are the same.
-bool parseOptions(int argc, const char* const* argv, AppOptions& options, std::string& error);
+platform::Status parseOptions(int argc, const char* const* argv, AppOptions& options);
 
 // One row of --help; the table (app/Options.cpp) is the only description of
 // the command line, and the README's option list is a copy of usageText().

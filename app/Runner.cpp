@@ -71,7 +71,7 @@ Runner::~Runner() {
     m_dataLock.reset();  // last: the store and the log are closed
 }
 
-bool Runner::start(std::string& error, int firstScene) {
+platform::Status Runner::start(int firstScene) {
     registerAllComponents();
     // A Runner is one run of the app: the Play counter starts again.
     GameUI::levelValue = 0;
@@ -85,23 +85,23 @@ bool Runner::start(std::string& error, int firstScene) {
     serviceOptions.storeFileName = datafolder::kStoreFileName;
     serviceOptions.maxFileBytes = kDataFileMaxBytes;
     if (m_settings.logToStderr) serviceOptions.terminal = std::make_shared<TerminalLogSink>(m_settings.verbose);
-    serviceOptions.claimDataFolder = [this, &error](const std::string& dataDir) {
-        if (!checkOutputs(dataDir, error)) {
+    serviceOptions.claimDataFolder = [this](const std::string& dataDir) -> platform::Status {
+        if (platform::Status checked = checkOutputs(dataDir); !checked) {
             m_startFailure = StartFailure::BadOutput;
-            return false;
+            return checked;
         }
-        if (!lockDataFolder(dataDir, error)) {
+        if (platform::Status locked = lockDataFolder(dataDir); !locked) {
             m_startFailure = StartFailure::DataInUse;
-            return false;
+            return locked;
         }
-        return true;
+        return {};
     };
-    platform::PlatformServices made = platform::makeServices(serviceOptions);
-    if (!made.set) return false;
-    std::unique_ptr<platform::ServiceSet> set = std::move(made.set);
-    m_logFile = std::move(made.logFile);
-    m_logMissing = made.logMissing;
-    m_storePath = std::move(made.storePath);
+    platform::Result<platform::PlatformServices> made = platform::makeServices(serviceOptions);
+    if (!made) return platform::fail(made.error());
+    std::unique_ptr<platform::ServiceSet> set = std::move(made->set);
+    m_logFile = std::move(made->logFile);
+    m_logMissing = made->logMissing;
+    m_storePath = std::move(made->storePath);
     if (!m_lockWarning.empty()) set->log->warning(m_lockWarning);
     if (m_settings.virtualTime) {
         auto clock = std::make_unique<platform::ManualClock>(platform::SystemClock().localNowTicks());
@@ -116,10 +116,9 @@ bool Runner::start(std::string& error, int firstScene) {
         auto events = std::make_unique<platform::FileEventRecorder>(m_settings.eventsOut, *set->log);
         if (!events->isOpen()) {
             const int cause = errno;
-            error = "cannot open the events file " + m_settings.eventsOut +
-                    (cause ? std::string(": ") + std::strerror(cause) : std::string());
             m_startFailure = StartFailure::EventsFile;
-            return false;
+            return platform::fail("cannot open the events file " + m_settings.eventsOut +
+                                  (cause ? std::string(": ") + std::strerror(cause) : std::string()));
         }
         m_eventsFile = events.get();
         set->events = std::move(events);
@@ -135,20 +134,19 @@ bool Runner::start(std::string& error, int firstScene) {
     m_events.attach(*m_world);
 
     engine::BuildOrder order;
-    if (!order.load(m_settings.assetsDir + "/scenes", error)) {
+    if (platform::Status loaded = order.load(m_settings.assetsDir + "/scenes"); !loaded) {
         m_startFailure = StartFailure::Assets;
-        return false;
+        return loaded;
     }
     m_world->setBuildOrder(std::move(order));
     if (!m_world->loadSceneNow(firstScene)) {
-        error = "cannot load scene " + std::to_string(firstScene);
         m_startFailure = StartFailure::Assets;
-        return false;
+        return platform::fail("cannot load scene " + std::to_string(firstScene));
     }
-    return true;
+    return {};
 }
 
-bool Runner::checkOutputs(const std::string& dataDir, std::string& error) const {
+platform::Status Runner::checkOutputs(const std::string& dataDir) const {
     // Nothing is written yet: an output that is the store or the log would
     // destroy it on its first write.
     const std::pair<const char*, const std::string*> outputs[] = {{"--events-out", &m_settings.eventsOut},
@@ -156,38 +154,33 @@ bool Runner::checkOutputs(const std::string& dataDir, std::string& error) const 
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
         const std::string file = datafolder::protectedFileAt(*path, dataDir, kLogFileName);
-        if (!file.empty()) {
-            error = std::string(option) + " " + *path + " is the data folder's own " + file +
-                    "; choose a file outside it";
-            return false;
-        }
+        if (!file.empty())
+            return platform::fail(std::string(option) + " " + *path + " is the data folder's own " + file +
+                                  "; choose a file outside it");
     }
     // A log that is a link to the store (or a hard link of it).
     const std::string store = dataDir + "/" + datafolder::kStoreFileName;
     const std::string log = dataDir + "/" + kLogFileName;
     std::error_code ec;
-    if (std::filesystem::exists(log, ec) && datafolder::sameFile(log, store)) {
-        error = "the log " + log + " is the preferences store " + store + "; remove the link";
-        return false;
-    }
-    return true;
+    if (std::filesystem::exists(log, ec) && datafolder::sameFile(log, store))
+        return platform::fail("the log " + log + " is the preferences store " + store + "; remove the link");
+    return {};
 }
 
-bool Runner::lockDataFolder(const std::string& dataDir, std::string& error) {
+platform::Status Runner::lockDataFolder(const std::string& dataDir) {
     std::string message;
     const auto outcome = datafolder::Lock::take(dataDir, m_settings.waitForDataSeconds, m_dataLock, message,
                                                 [&](const std::string& busy) {
                                                     std::fprintf(stderr, "dominoes: %s; waiting up to %g s\n",
                                                                  busy.c_str(), m_settings.waitForDataSeconds);
                                                 });
-    if (outcome == datafolder::Lock::Outcome::Busy) {
-        error = message + (m_settings.waitForDataSeconds > 0 ? " (waited " + waitText() + ")" : std::string());
-        return false;
-    }
+    if (outcome == datafolder::Lock::Outcome::Busy)
+        return platform::fail(message +
+                              (m_settings.waitForDataSeconds > 0 ? " (waited " + waitText() + ")" : std::string()));
     // A folder where no lock file can be made keeps no store either (it is
     // read-only): the run goes on, and says so.
     if (outcome == datafolder::Lock::Outcome::Unavailable) m_lockWarning = "data folder: " + message;
-    return true;
+    return {};
 }
 
 std::string Runner::waitText() const {

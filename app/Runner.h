@@ -34,6 +34,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
+#include "platform/Result.h"
 #include "platform/Services.h"
 #include "platform/ads/AdPresenter.h"
 
@@ -67,12 +68,12 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Installs services, registries and physics, reads the build order and
-    // loads `firstScene` at once. False (with `error`; startFailure() says
-    // which) when an output file is one of the data folder's own files,
+    // loads `firstScene` at once. Fails (startFailure() says which) when an
+    // output file is one of the data folder's own files,
     // another program holds the data folder (app/DataFolder.h), the events
     // file cannot be opened, or the build order or the scene cannot be read.
     // Nothing is written to the data folder before the first two checks.
-    bool start(std::string& error, int firstScene = 0);
+    platform::Status start(int firstScene = 0);
     enum class StartFailure { None, BadOutput, DataInUse, EventsFile, Assets };
     StartFailure startFailure() const { return m_startFailure; }
 
@@ -98,8 +99,8 @@ public:
     const RunnerSettings& settings() const { return m_settings; }
 
 private:
-    bool checkOutputs(const std::string& dataDir, std::string& error) const;
-    bool lockDataFolder(const std::string& dataDir, std::string& error);
+    platform::Status checkOutputs(const std::string& dataDir) const;
+    platform::Status lockDataFolder(const std::string& dataDir);
     std::string waitText() const;
 
     RunnerSettings m_settings;

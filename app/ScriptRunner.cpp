@@ -79,7 +79,7 @@ engine::GameObject* buttonAt(engine::World& world, engine::Vec2 v) {
     return hit;
 }
 
-bool Script::parse(const std::string& text, std::string& error, long frameLimit) {
+platform::Status Script::parse(const std::string& text, long frameLimit) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -88,28 +88,21 @@ bool Script::parse(const std::string& text, std::string& error, long frameLimit)
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
         auto parsed = platform::parseJsonAs<nlohmann::json>(line);
-        if (!parsed.value) {
-            error = "line " + std::to_string(number) + ": not JSON: " + parsed.error;
-            return false;
-        }
+        if (!parsed.value) return platform::fail("line " + std::to_string(number) + ": not JSON: " + parsed.error);
         nlohmann::json command = std::move(*parsed.value);
-        if (const std::string why = checkCommand(command); !why.empty()) {
-            error = "line " + std::to_string(number) + ": " + why;
-            return false;
-        }
+        if (const std::string why = checkCommand(command); !why.empty())
+            return platform::fail("line " + std::to_string(number) + ": " + why);
         if (command.contains("wait")) {
             const long wait = command["wait"].get<long>();
             const long limit = frameLimit >= 0 ? frameLimit : kMaxWaitFrames;
-            if (wait > limit) {
-                error = "line " + std::to_string(number) + ": \"wait\" of " + std::to_string(wait) +
-                        " frames is longer than the run's limit of " + std::to_string(limit) + " frames" +
-                        (frameLimit >= 0 ? " (--frames)" : " (a day)");
-                return false;
-            }
+            if (wait > limit)
+                return platform::fail("line " + std::to_string(number) + ": \"wait\" of " + std::to_string(wait) +
+                                      " frames is longer than the run's limit of " + std::to_string(limit) + " frames" +
+                                      (frameLimit >= 0 ? " (--frames)" : " (a day)"));
         }
         m_commands.push_back(std::move(command));
     }
-    return true;
+    return {};
 }
 
 bool Script::beforeFrame(engine::World& world) {
@@ -156,8 +149,7 @@ void Script::apply(const nlohmann::json& command, engine::World& world) {
 
 ScriptResult runScript(Runner& runner, const std::string& text, long budget) {
     Script script;
-    std::string error;
-    if (!script.parse(text, error, budget)) return ScriptResult{false, error, 0};
+    if (const platform::Status parsed = script.parse(text, budget); !parsed) return ScriptResult{false, parsed.error(), 0};
     return runScript(runner, script, budget);
 }
 
@@ -171,17 +163,13 @@ ScriptResult runScript(Runner& runner, Script& script, long budget) {
     return result;
 }
 
-std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+platform::Result<std::string> readScriptFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + path;
-        return std::nullopt;
-    }
+    if (!in) return platform::fail("cannot read the script " + path);
     std::error_code ec;
-    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > platform::Files::kMaxTextBytes) {
-        error = "the script " + path + " is larger than " + std::to_string(platform::Files::kMaxTextBytes) + " bytes";
-        return std::nullopt;
-    }
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > platform::Files::kMaxTextBytes)
+        return platform::fail("the script " + path + " is larger than " + std::to_string(platform::Files::kMaxTextBytes) +
+                              " bytes");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -190,15 +178,14 @@ std::optional<std::string> readScriptFile(const std::string& path, std::string& 
 bool loadScriptFile(const std::string& path, long frameLimit, std::optional<Script>& script) {
     script.reset();
     if (path.empty()) return true;
-    std::string error;
-    const std::optional<std::string> text = readScriptFile(path, error);
+    const platform::Result<std::string> text = readScriptFile(path);
     if (!text) {
-        std::cerr << "dominoes: " << error << "\n";
+        std::cerr << "dominoes: " << text.error() << "\n";
         return false;
     }
     script.emplace();
-    if (!script->parse(*text, error, frameLimit)) {
-        std::cerr << "dominoes: " << path << ": " << error << "\n";
+    if (const platform::Status parsed = script->parse(*text, frameLimit); !parsed) {
+        std::cerr << "dominoes: " << path << ": " << parsed.error() << "\n";
         script.reset();
         return false;
     }

@@ -20,15 +20,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Runner.h"
+#include "platform/Result.h"
 
 // A parsed script, played one frame at a time: the headless runner and the
 // window both feed each frame's input from it.
 class Script {
 public:
-    // False (with `error`, "line N: ...") at the first line that is not a
-    // command, or at a wait longer than the run can go: `frameLimit` frames
-    // (the run's --frames), or kMaxWaitFrames when the run has no limit (< 0).
-    bool parse(const std::string& text, std::string& error, long frameLimit = -1);
+    // Fails ("line N: ...") at the first line that is not a command, or at a
+    // wait longer than the run can go: `frameLimit` frames (the run's
+    // --frames), or kMaxWaitFrames when the run has no limit (< 0).
+    platform::Status parse(const std::string& text, long frameLimit = -1);
     static constexpr long kMaxWaitFrames = 60L * 60 * 60 * 24;  // a day of 1/60 s frames
     // Feeds the input of the coming frame; false when the script is over.
     bool beforeFrame(engine::World& world);
@@ -52,8 +53,8 @@ struct ScriptResult {
 ScriptResult runScript(Runner& runner, const std::string& scriptText, long frameBudget);
 ScriptResult runScript(Runner& runner, Script& script, long frameBudget);
 
-// The text of a script file; none (with a message) when it cannot be read.
-std::optional<std::string> readScriptFile(const std::string& path, std::string& error);
+// The text of a script file; fails (with one line) when it cannot be read.
+platform::Result<std::string> readScriptFile(const std::string& path);
 
 // --script FILE, read and checked before the run starts, for the headless
 // run and the window alike (`frameLimit` as Script::parse). Without a path

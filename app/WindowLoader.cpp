@@ -20,7 +20,7 @@ std::vector<std::string> candidates() {
 
 }  // namespace
 
-frontend::WindowModuleEntry openWindowModule(std::string& error) {
+platform::Result<frontend::WindowModuleEntry> openWindowModule() {
     const std::vector<std::string> paths = candidates();
     std::string tried;
     for (const std::string& path : paths) {
@@ -34,17 +34,13 @@ frontend::WindowModuleEntry openWindowModule(std::string& error) {
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = dlerror();
-            error = "cannot load the window module: " + std::string(why ? why : path);
-            return nullptr;
+            return platform::fail("cannot load the window module: " + std::string(why ? why : path));
         }
         void* entry = dlsym(handle, frontend::kWindowModuleEntry);
-        if (!entry) {
-            error = "cannot load the window module: " + path + " has no " + frontend::kWindowModuleEntry;
-            return nullptr;
-        }
+        if (!entry)
+            return platform::fail("cannot load the window module: " + path + " has no " + frontend::kWindowModuleEntry);
         return reinterpret_cast<frontend::WindowModuleEntry>(entry);
     }
-    error = "cannot load the window module: no " + std::string(frontend::kWindowModuleFile) + " (looked for " +
-            tried + ")";
-    return nullptr;
+    return platform::fail("cannot load the window module: no " + std::string(frontend::kWindowModuleFile) +
+                          " (looked for " + tried + ")");
 }

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "frontend/WindowModule.h"
+#include "platform/Result.h"
 
-// The module's entry, or null with `error` set to one line that says which
-// file failed and why (the loader's own message).
-frontend::WindowModuleEntry openWindowModule(std::string& error);
+// The module's entry; fails with one line that says which file failed and
+// why (the loader's own message).
+platform::Result<frontend::WindowModuleEntry> openWindowModule();

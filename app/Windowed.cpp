@@ -45,10 +45,9 @@ int runWindowed(const AppOptions& options) {
     // virtual clock, so they repeat exactly and end as they would headless.
     const bool repeatable = script.has_value() || !options.screenshotFile.empty();
 
-    std::string moduleError;
-    const frontend::WindowModuleEntry runInWindow = openWindowModule(moduleError);
+    const platform::Result<frontend::WindowModuleEntry> runInWindow = openWindowModule();
     if (!runInWindow) {
-        std::cerr << "dominoes: " << moduleError << "\n"
+        std::cerr << "dominoes: " << runInWindow.error() << "\n"
                   << "dominoes: run with --headless, or install the window libraries (scripts/deps)\n";
         return 1;
     }
@@ -77,7 +76,7 @@ int runWindowed(const AppOptions& options) {
         };
     }
     RunnerDriver driver(runner, script ? &*script : nullptr);
-    const int status = runInWindow(frontend::kWindowModuleAbi, driver, window);
+    const int status = (*runInWindow)(frontend::kWindowModuleAbi, driver, window);
     if (status == frontend::kWindowModuleAbiMismatch)
         std::cerr << "dominoes: the window module was built from other sources; rebuild it\n";
     return endRun(runner, status);

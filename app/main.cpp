@@ -4,9 +4,8 @@
 
 int main(int argc, char** argv) {
     AppOptions options;
-    std::string error;
-    if (!parseOptions(argc, argv, options, error)) {
-        std::cerr << "dominoes: " << error << " (dominoes --help lists the options)\n";
+    if (const platform::Status parsed = parseOptions(argc, argv, options); !parsed) {
+        std::cerr << "dominoes: " << parsed.error() << " (dominoes --help lists the options)\n";
         return 2;
     }
     if (options.help) {

@@ -33,8 +33,7 @@ set(DOM_BULLET dom_web_bullet)
 
 add_library(dom_web_imgui STATIC
   ${IMGUI_SOURCE_DIR}/imgui.cpp ${IMGUI_SOURCE_DIR}/imgui_draw.cpp
-  ${IMGUI_SOURCE_DIR}/imgui_tables.cpp ${IMGUI_SOURCE_DIR}/imgui_widgets.cpp
-  ${IMGUI_SOURCE_DIR}/backends/imgui_impl_opengl3.cpp)
+  ${IMGUI_SOURCE_DIR}/imgui_tables.cpp ${IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
 target_include_directories(dom_web_imgui SYSTEM PUBLIC ${IMGUI_SOURCE_DIR})
 target_compile_definitions(dom_web_imgui PUBLIC IMGUI_DISABLE_DEMO_WINDOWS)
 target_compile_options(dom_web_imgui PRIVATE -w)

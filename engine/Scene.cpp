@@ -228,35 +228,24 @@ void registerEngineComponents(ComponentRegistry& registry) {
         .setter("onClick", readClicks);
 }
 
-bool BuildOrder::load(const std::string& scenesDir, std::string& error) {
+platform::Status BuildOrder::load(const std::string& scenesDir) {
     const std::string path = scenesDir + "/build.json";
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
+    if (!in) return platform::fail("cannot read " + path);
     std::stringstream text;
     text << in.rdbuf();
     auto parsed = platform::parseJsonAs<SceneJson>(text.str());
-    if (!parsed.value) {
-        error = path + " is not JSON: " + parsed.error;
-        return false;
-    }
+    if (!parsed.value) return platform::fail(path + " is not JSON: " + parsed.error);
     const SceneJson& j = *parsed.value;
-    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
-        error = path + " is not {\"scenes\": [...]}";
-        return false;
-    }
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+        return platform::fail(path + " is not {\"scenes\": [...]}");
     std::vector<std::string> paths;
     for (const auto& s : j["scenes"]) {
-        if (!s.is_string()) {
-            error = path + ": a scene entry is not a string";
-            return false;
-        }
+        if (!s.is_string()) return platform::fail(path + ": a scene entry is not a string");
         paths.push_back(scenesDir + "/" + s.get<std::string>());
     }
     m_paths = std::move(paths);
-    return true;
+    return {};
 }
 
 }  // namespace engine

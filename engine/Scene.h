@@ -33,6 +33,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Rendering.h"
+#include "platform/Result.h"
 
 namespace engine {
 
@@ -150,8 +151,8 @@ bool readValue(const SceneJson& j, Ref<T>& out, SceneContext& ctx) {
 // The build order of a game: scene file paths by build index.
 class BuildOrder {
 public:
-    // Reads <scenesDir>/build.json; false (with `error`) when it cannot.
-    bool load(const std::string& scenesDir, std::string& error);
+    // Reads <scenesDir>/build.json; fails (with the reason) when it cannot.
+    platform::Status load(const std::string& scenesDir);
     void setScenes(std::vector<std::string> paths) { m_paths = std::move(paths); }
     int count() const { return static_cast<int>(m_paths.size()); }
     const std::string& path(int index) const { return m_paths.at(static_cast<size_t>(index)); }

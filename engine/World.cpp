@@ -381,14 +381,11 @@ bool World::loadSceneNow(int buildIndex) {
     return true;
 }
 
-bool World::instantiateScene(const SceneJson& scene, std::string& error) {
+platform::Status World::instantiateScene(const SceneJson& scene) {
     const SceneCheck check = checkSceneDocument(scene);
-    if (!check.ok) {
-        error = check.summary();
-        return false;
-    }
+    if (!check.ok) return platform::fail(check.summary());
     SceneBuilder(*this, *m_registry).build(scene);
-    return true;
+    return {};
 }
 
 }  // namespace engine

@@ -121,8 +121,8 @@ public:
     // current scene untouched, when the index or the file is bad.
     bool loadSceneNow(int buildIndex);
     // Checks the document and builds its objects into the world without
-    // unloading anything; false (with `error`) when the check fails.
-    bool instantiateScene(const SceneJson& scene, std::string& error);
+    // unloading anything; fails (with the check's summary) when the check fails.
+    platform::Status instantiateScene(const SceneJson& scene);
     int activeBuildIndex() const { return m_activeBuildIndex; }
     const std::string& activeSceneName() const { return m_activeSceneName; }
     const SceneJson& activeSceneData() const { return m_activeSceneData; }

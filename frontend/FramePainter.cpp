@@ -1,7 +1,6 @@
 #include "frontend/FramePainter.h"
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <chrono>
 
@@ -18,11 +17,11 @@ double nowMs() {
 
 }  // namespace
 
-bool FramePainter::init(std::string& error, int shadowSize, const std::string& fontPath,
-                        const std::vector<std::string>& texts) {
-    if (!m_scene.init(error, shadowSize)) return false;
+platform::Status FramePainter::init(int shadowSize, const std::string& fontPath, const std::vector<std::string>& texts) {
+    if (platform::Status ready = m_scene.init(shadowSize); !ready) return ready;
+    if (platform::Status ready = m_uiGl.init(); !ready) return ready;
     m_ui.loadFont(fontPath, texts);
-    return true;
+    return {};
 }
 
 bool FramePainter::prepare(const engine::World& world, const FrameView& view, const AdOverlay& ads) {
@@ -30,8 +29,12 @@ bool FramePainter::prepare(const engine::World& world, const FrameView& view, co
     m_view = view;
     Signature signature;
     m_scene.prepare(world, view.width, view.height, signature);
-    m_ui.prepare(world, view.width, view.height, view.pixelsPerPoint, view.pressedButton, signature);
-    ads.sign(signature);
+    Signature ui;
+    ui.add(static_cast<uint64_t>(view.width) << 32 | static_cast<uint32_t>(view.height));
+    m_ui.prepare(world, view.width, view.height, view.pixelsPerPoint, view.pressedButton, ui);
+    ads.sign(ui);
+    m_uiSignature = ui.value();
+    signature.add(m_uiSignature);
     m_signature = signature.value();
     m_timings = {nowMs() - start, 0, 0};
     return needsPaint();
@@ -45,18 +48,21 @@ void FramePainter::paint(const AdOverlay& ads, void (*platformNewFrame)()) {
     m_scene.painted();
     const double scene = nowMs();
 
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(width) / ppp, static_cast<float>(height) / ppp);
-    io.DisplayFramebufferScale = ImVec2(ppp, ppp);
-    if (io.DeltaTime <= 0) io.DeltaTime = 1.0f / 60.0f;
-    ImGui_ImplOpenGL3_NewFrame();
-    if (platformNewFrame) platformNewFrame();
-    ImGui::NewFrame();
-    m_ui.draw();
-    ads.draw(m_ui.font(), width, height, ppp);
-    ImGui::Render();
-    glViewport(0, 0, width, height);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (m_ui.takeAtlasBuilt()) m_uiGl.uploadFont();
+    if (!m_uiGl.recorded() || m_uiSignature != m_recordedUiSignature) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(width) / ppp, static_cast<float>(height) / ppp);
+        io.DisplayFramebufferScale = ImVec2(ppp, ppp);
+        if (io.DeltaTime <= 0) io.DeltaTime = 1.0f / 60.0f;
+        if (platformNewFrame) platformNewFrame();
+        ImGui::NewFrame();
+        m_ui.draw();
+        ads.draw(m_ui.font(), width, height, ppp);
+        ImGui::Render();
+        m_uiGl.record(*ImGui::GetDrawData());
+        m_recordedUiSignature = m_uiSignature;
+    }
+    m_uiGl.draw();
 
     m_timings.sceneMs = scene - start;
     m_timings.uiMs = nowMs() - scene;

@@ -1,7 +1,8 @@
 #pragma once
 // One frame's picture, painted the same way by the desktop window and the
 // web page: the 3D scene (SceneRenderer), the UI (UIRenderer) and the shown
-// ads (AdOverlay) over them, through Dear ImGui's OpenGL 3 backend.
+// ads (AdOverlay) over them, the last two through Dear ImGui's draw lists
+// (drawn by ImGuiGl, which reads no GL state back).
 //
 // Drawing on demand: prepare() collects what the renderers will draw (each
 // drawn object's model matrix, mesh and colour, the line renderers' points,
@@ -11,17 +12,29 @@
 // be the same picture, so needsPaint() is false and the caller presents
 // nothing (the last picture stays on screen). Poses count as moved only
 // beyond SceneRenderer::kPoseTolerance from where they were last painted
-// (SteadyValues, Signature.h): a resting body's solver creep draws nothing. Anything a panel, a label or
-// an overlay shows through the engine's data is covered without being named
-// here; a running animation changes a transform or a colour, and so draws.
+// (SteadyValues, Signature.h): a resting body's solver creep draws nothing.
+// Anything a panel, a label or an overlay shows through the engine's data is
+// covered without being named here; a running animation changes a transform
+// or a colour, and so draws.
+// The UI and the ads have a signature of their own: a painted frame whose
+// UI signature is the last painted one's (a ball run under a still HUD)
+// draws the UI kept from then, without building ImGui's frame again.
+//
+// The GL context is this painter's: the renderers set the state they need
+// and read none back (a state query in a browser is a round trip to the GPU
+// process that waits for what was drawn before). Between paints the scissor,
+// depth and stencil tests, blending and face culling are off, the default
+// framebuffer is bound, texture unit 0 is active, the blend equation is
+// addition and the depth function "less".
 //
 // Lifetime: create and init() with the GL context and the ImGui context
-// current (the ImGui OpenGL backend started). Main thread.
+// current. Main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/World.h"
+#include "frontend/ImGuiGl.h"
 #include "frontend/SceneRenderer.h"
 #include "frontend/UIRenderer.h"
 
@@ -45,9 +58,9 @@ struct PaintTimings {
 
 class FramePainter {
 public:
-    // Compiles, uploads and bakes the font; false with `error` when the GL
-    // context cannot draw.
-    bool init(std::string& error, int shadowSize, const std::string& fontPath, const std::vector<std::string>& texts);
+    // Compiles, uploads and bakes the font; fails when the GL context cannot
+    // draw.
+    platform::Status init(int shadowSize, const std::string& fontPath, const std::vector<std::string>& texts);
 
     // Collects this frame after the world's frame ran; true when its picture
     // differs from the last one painted (or nothing was painted yet).
@@ -57,7 +70,8 @@ public:
     void invalidate() { m_painted = false; }
     // Paints what prepare() collected into the default framebuffer.
     // `platformNewFrame` (may be null) starts the platform backend's ImGui
-    // frame (the SDL backend's), after the display size is set.
+    // frame (the SDL backend's), after the display size is set; only frames
+    // whose UI changed build an ImGui frame.
     void paint(const AdOverlay& ads, void (*platformNewFrame)() = nullptr);
 
     // Drawable pixels per CSS pixel, for the least widths of lines (the page).
@@ -70,8 +84,10 @@ public:
 private:
     SceneRenderer m_scene;
     UIRenderer m_ui;
+    ImGuiGl m_uiGl;
     FrameView m_view;
     uint64_t m_signature = 0, m_paintedSignature = 0;
+    uint64_t m_uiSignature = 0, m_recordedUiSignature = 0;
     bool m_painted = false;
     PaintTimings m_timings;
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "engine/Camera.h"
 #include "frontend/GlApi.h"
+#include "frontend/GlProgram.h"
 #include "frontend/LineLook.h"
 #include "frontend/Meshes.h"
 
@@ -116,48 +118,8 @@ std::string forThisGl(const char* source) {
     return text;
 }
 
-unsigned compile(GLenum kind, const char* source, std::string& error) {
-    GLuint shader = glCreateShader(kind);
-    const std::string text = forThisGl(source);
-    const char* code = text.c_str();
-    glShaderSource(shader, 1, &code, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string("shader: ") + log;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-unsigned link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("program: ") + log;
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+platform::Result<unsigned> link(const char* vertex, const char* fragment) {
+    return linkProgram(forThisGl(vertex), forThisGl(fragment));
 }
 
 GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
@@ -175,75 +137,71 @@ constexpr size_t kInstanceFloats = 16 + 9 + 4;
 
 SceneRenderer::~SceneRenderer() {
     for (GpuMesh& m : m_meshes) {
-        if (m.vao) glDeleteVertexArrays(1, &m.vao);
         if (m.shadowVao) glDeleteVertexArrays(1, &m.shadowVao);
-        if (m.vbo) glDeleteBuffers(1, &m.vbo);
-        if (m.ebo) glDeleteBuffers(1, &m.ebo);
+        for (unsigned b : {m.vbo, m.ebo, m.shadowInstances})
+            if (b) glDeleteBuffers(1, &b);
+    }
+    for (RunBuffers& r : m_runs) {
+        glDeleteVertexArrays(1, &r.vao);
+        glDeleteBuffers(1, &r.instances);
     }
     if (m_lineVao) glDeleteVertexArrays(1, &m_lineVao);
     if (m_lineVbo) glDeleteBuffers(1, &m_lineVbo);
-    if (m_instanceVbo) glDeleteBuffers(1, &m_instanceVbo);
-    if (m_shadowVbo) glDeleteBuffers(1, &m_shadowVbo);
     if (m_shadowTexture) glDeleteTextures(1, &m_shadowTexture);
     if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
     for (unsigned p : {m_litProgram, m_depthProgram, m_flatProgram})
         if (p) glDeleteProgram(p);
 }
 
-bool SceneRenderer::init(std::string& error, int shadowSize) {
+platform::Status SceneRenderer::init(int shadowSize) {
     m_shadowSize = shadowSize;
-    m_litProgram = link(kLitVertex, kLitFragment, error);
-    if (!m_litProgram) return false;
-    m_depthProgram = link(kDepthVertex, kDepthFragment, error);
-    if (!m_depthProgram) return false;
-    m_flatProgram = link(kFlatVertex, kFlatFragment, error);
-    if (!m_flatProgram) return false;
+    for (auto [program, vertex, fragment] : {std::tuple{&m_litProgram, kLitVertex, kLitFragment},
+                                             std::tuple{&m_depthProgram, kDepthVertex, kDepthFragment},
+                                             std::tuple{&m_flatProgram, kFlatVertex, kFlatFragment}}) {
+        const platform::Result<unsigned> linked = link(vertex, fragment);
+        if (!linked) return platform::fail(linked.error());
+        *program = *linked;
+    }
     const unsigned lit = m_litProgram;
     m_lit = {uniform(lit, "uViewProjection"), uniform(lit, "uLightViewProjection"), uniform(lit, "uToLight"),
              uniform(lit, "uEye"),            uniform(lit, "uShadows"),             uniform(lit, "uShadowTexel"),
              uniform(lit, "uShadowMap")};
     m_depth = {uniform(m_depthProgram, "uLightViewProjection")};
-    glGenBuffers(1, &m_instanceVbo);
-    glGenBuffers(1, &m_shadowVbo);
     m_flat = {uniform(m_flatProgram, "uViewProjection"), uniform(m_flatProgram, "uColor")};
+    // What never changes is set once: the shadow map's unit and texel, the
+    // depth test's function (every texture of this frontend is on unit 0).
+    glUseProgram(lit);
+    glUniform1f(m_lit.shadowTexel, 1.0f / static_cast<float>(m_shadowSize));
+    glUniform1i(m_lit.shadowMap, 0);
+    glUseProgram(0);
+    glDepthFunc(GL_LESS);
 
     for (engine::Mesh kind : {engine::Mesh::Cube, engine::Mesh::Sphere, engine::Mesh::Plane, engine::Mesh::Cylinder}) {
         const MeshData data = makeMesh(kind);
         GpuMesh& m = m_meshes[meshIndex(kind)];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                      data.vertices.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &m.ebo);
+        m.indexCount = static_cast<int>(data.indices.size());
+
+        // The shadow pass's: positions and the model matrix only.
+        glGenVertexArrays(1, &m.shadowVao);
+        glBindVertexArray(m.shadowVao);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                               reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        // The instance attributes (pointed at per run of instances).
-        for (unsigned a = kModelAttribute; a < kModelAttribute + 8; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        m.indexCount = static_cast<int>(data.indices.size());
-
-        // The shadow pass's: positions and the model matrix only.
-        glGenVertexArrays(1, &m.shadowVao);
-        glBindVertexArray(m.shadowVao);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        for (unsigned a = kModelAttribute; a < kModelAttribute + 4; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
+        glGenBuffers(1, &m.shadowInstances);
+        glBindBuffer(GL_ARRAY_BUFFER, m.shadowInstances);
+        for (unsigned c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(kModelAttribute + c);
+            glVertexAttribDivisor(kModelAttribute + c, 1);
+            glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>(c * 4 * sizeof(float)));
         }
     }
     glBindVertexArray(0);
@@ -280,7 +238,7 @@ bool SceneRenderer::init(std::string& error, int shadowSize) {
         glDeleteFramebuffers(1, &m_shadowFbo);
         m_shadowFbo = 0;
     }
-    return true;
+    return {};
 }
 
 void SceneRenderer::prepare(const engine::World& world, int width, int height, Signature& signature) {
@@ -372,28 +330,22 @@ SceneRenderer::Lighting SceneRenderer::shadowPass() {
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProgram);
     glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
-    // Depth alone does not depend on the order: one draw per mesh.
-    m_shadowModels.clear();
-    int counts[4] = {};
-    for (int mesh = 0; mesh < 4; ++mesh)
+    // Depth alone does not depend on the order: one draw per mesh, each
+    // from its own instance buffer.
+    for (int mesh = 0; mesh < 4; ++mesh) {
+        m_shadowModels.clear();
         for (const Item& item : m_items) {
             if (!item.castShadows || item.color.a < 0.5f || meshIndex(item.mesh) != mesh) continue;
             m_shadowModels.insert(m_shadowModels.end(), item.model.m, item.model.m + 16);
-            ++counts[mesh];
         }
-    glBindBuffer(GL_ARRAY_BUFFER, m_shadowVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_shadowModels.size() * sizeof(float)),
-                 m_shadowModels.data(), GL_STREAM_DRAW);
-    size_t first = 0;
-    for (int mesh = 0; mesh < 4; ++mesh) {
-        if (counts[mesh] == 0) continue;
+        if (m_shadowModels.empty()) continue;
         const GpuMesh& m = m_meshes[mesh];
         glBindVertexArray(m.shadowVao);
-        for (unsigned c = 0; c < 4; ++c)
-            glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>((first * 16 + c * 4) * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, counts[mesh]);
-        first += static_cast<size_t>(counts[mesh]);
+        glBindBuffer(GL_ARRAY_BUFFER, m.shadowInstances);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_shadowModels.size() * sizeof(float)),
+                     m_shadowModels.data(), GL_STREAM_DRAW);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(m_shadowModels.size() / 16));
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -407,10 +359,7 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
     glUniform3f(m_lit.toLight, lighting.toLight.x, lighting.toLight.y, lighting.toLight.z);
     glUniform3f(m_lit.eye, m_eye.x, m_eye.y, m_eye.z);
     glUniform1i(m_lit.shadows, lighting.shadows ? 1 : 0);
-    glUniform1f(m_lit.shadowTexel, 1.0f / static_cast<float>(m_shadowSize));
-    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
-    glUniform1i(m_lit.shadowMap, 0);
 
     // Opaque items in scene order (equal depths keep the first drawn, as
     // before), then translucent ones back to front; each as one instance.
@@ -431,34 +380,25 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
         out[25] = item->color.r, out[26] = item->color.g, out[27] = item->color.b, out[28] = item->color.a;
         out += kInstanceFloats;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, m_instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(float)), m_instances.data(),
-                 GL_STREAM_DRAW);
 
     // One draw per run of neighbours with the same mesh.
+    size_t run = 0;
     auto drawRuns = [&](size_t begin, size_t end) {
-        for (size_t first = begin; first < end;) {
+        for (size_t first = begin; first < end; ++run) {
             size_t last = first + 1;
             while (last < end && m_ordered[last]->mesh == m_ordered[first]->mesh) ++last;
-            const GpuMesh& mesh = m_meshes[meshIndex(m_ordered[first]->mesh)];
-            glBindVertexArray(mesh.vao);
-            const size_t stride = kInstanceFloats * sizeof(float);
-            const size_t base = first * stride;
-            for (unsigned c = 0; c < 4; ++c)
-                glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                                      reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-            for (unsigned c = 0; c < 3; ++c)
-                glVertexAttribPointer(kModelAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                                      reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
-            glVertexAttribPointer(kModelAttribute + 7, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                                  reinterpret_cast<void*>(base + 25 * sizeof(float)));
-            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+            const int mesh = meshIndex(m_ordered[first]->mesh);
+            const RunBuffers& buffers = runBuffers(run, mesh);
+            glBindVertexArray(buffers.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers.instances);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((last - first) * kInstanceFloats * sizeof(float)),
+                         m_instances.data() + first * kInstanceFloats, GL_STREAM_DRAW);
+            glDrawElementsInstanced(GL_TRIANGLES, m_meshes[mesh].indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(last - first));
             first = last;
         }
     };
-    glDisable(GL_BLEND);
-    drawRuns(0, opaque);
+    drawRuns(0, opaque);  // (blending is off between frames)
     if (opaque == m_ordered.size()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -466,6 +406,41 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
     drawRuns(opaque, m_ordered.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+}
+
+const SceneRenderer::RunBuffers& SceneRenderer::runBuffers(size_t run, int mesh) {
+    if (run >= m_runs.size()) {
+        m_runs.resize(run + 1);
+        glGenVertexArrays(1, &m_runs[run].vao);
+        glGenBuffers(1, &m_runs[run].instances);
+    }
+    RunBuffers& r = m_runs[run];
+    if (r.mesh == mesh) return r;
+    // The run's mesh changed (a scene of another order): point its vertex array anew.
+    r.mesh = mesh;
+    const GpuMesh& m = m_meshes[mesh];
+    glBindVertexArray(r.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glBindBuffer(GL_ARRAY_BUFFER, r.instances);
+    const GLsizei stride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
+    const auto at = [](size_t floats) { return reinterpret_cast<void*>(floats * sizeof(float)); };
+    for (unsigned a = kModelAttribute; a < kModelAttribute + 8; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    for (unsigned c = 0; c < 4; ++c)
+        glVertexAttribPointer(kModelAttribute + c, 4, GL_FLOAT, GL_FALSE, stride, at(c * 4));
+    for (unsigned c = 0; c < 3; ++c)
+        glVertexAttribPointer(kModelAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + c * 3));
+    glVertexAttribPointer(kModelAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+    return r;
 }
 
 void SceneRenderer::drawLines() {
@@ -540,9 +515,8 @@ void SceneRenderer::drawLines() {
 }
 
 void SceneRenderer::draw() {
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // (Scissor test, face culling and blending are off and the default
+    // framebuffer bound between frames: FramePainter.h.)
     glViewport(0, 0, m_width, m_height);
     glClearColor(m_background.r, m_background.g, m_background.b, 1.0f);
     glDepthMask(GL_TRUE);
@@ -550,7 +524,6 @@ void SceneRenderer::draw() {
     if (!m_hasCamera) return;
 
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
     const Lighting lighting = shadowPass();
     glViewport(0, 0, m_width, m_height);
     drawItems(lighting);

@@ -23,6 +23,7 @@
 #include "engine/World.h"
 #include "frontend/RenderMath.h"
 #include "frontend/Signature.h"
+#include "platform/Result.h"
 
 namespace frontend {
 
@@ -34,9 +35,9 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Compiles shaders, uploads meshes and makes a shadow map of
-    // shadowSize x shadowSize texels; false with `error` when the GL context
-    // cannot do it.
-    bool init(std::string& error, int shadowSize = 2048);
+    // shadowSize x shadowSize texels; fails (with the GL's log) when the GL
+    // context cannot do it.
+    platform::Status init(int shadowSize = 2048);
     // Collects the world's drawn objects, lines and camera for a drawable of
     // width x height pixels into `signature`. What it keeps is valid until the
     // world changes (the next frame).
@@ -53,8 +54,18 @@ public:
 
 private:
     struct GpuMesh {
-        unsigned vao = 0, shadowVao = 0, vbo = 0, ebo = 0;
+        unsigned vbo = 0, ebo = 0;
+        // The shadow pass's: positions, and the model matrices of this
+        // mesh's instances from shadowInstances at offset 0.
+        unsigned shadowVao = 0, shadowInstances = 0;
         int indexCount = 0;
+    };
+    // The n-th run of a frame's lit draws: its vertex array reads the mesh
+    // and the run's own instance buffer from offset 0, so a frame only
+    // uploads the run's instances (no attribute pointers are set per frame).
+    struct RunBuffers {
+        unsigned vao = 0, instances = 0;
+        int mesh = -1;  // the mesh the vertex array reads
     };
     struct Item {
         Mat4 model;
@@ -72,6 +83,7 @@ private:
     Lighting shadowPass();
     void drawItems(const Lighting& lighting);
     void drawLines();
+    const RunBuffers& runBuffers(size_t run, int mesh);
 
     // Uniform locations, looked up once.
     struct LitUniforms {
@@ -94,7 +106,7 @@ private:
     std::vector<const engine::LineRenderer*> m_lines;
     std::vector<const Item*> m_translucent, m_ordered;
     std::vector<float> m_instances, m_shadowModels;  // per-instance attributes, reused every frame
-    unsigned m_instanceVbo = 0, m_shadowVbo = 0;
+    std::vector<RunBuffers> m_runs;
     float m_pixelRatio = 1.0f;
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;

@@ -8,11 +8,8 @@
 
 namespace frontend {
 
-bool writeScreenshot(const std::string& path, int width, int height, std::string& error) {
-    if (width <= 0 || height <= 0) {
-        error = "empty drawable";
-        return false;
-    }
+platform::Status writeScreenshot(const std::string& path, int width, int height) {
+    if (width <= 0 || height <= 0) return platform::fail("empty drawable");
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     while (glGetError() != GL_NO_ERROR) {
     }  // earlier errors are not ours
@@ -20,17 +17,13 @@ bool writeScreenshot(const std::string& path, int width, int height, std::string
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
-        error = "glReadPixels failed (GL error " + std::to_string(e) + ")";
-        return false;
-    }
+    if (GLenum e = glGetError(); e != GL_NO_ERROR)
+        return platform::fail("glReadPixels failed (GL error " + std::to_string(e) + ")");
     // GL's rows run bottom-up, PNG's top-down.
     stbi_flip_vertically_on_write(1);
-    if (!stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3)) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    if (!stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3))
+        return platform::fail("cannot write " + path);
+    return {};
 }
 
 }  // namespace frontend

@@ -1,7 +1,6 @@
 #include "frontend/UIRenderer.h"
 
 #include <imgui_internal.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -147,10 +146,7 @@ void UIRenderer::build() {
         m_font = io.Fonts->AddFontDefault(&fallback);
     }
     io.Fonts->Build();
-    if (m_uploaded) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    m_atlasBuilt = true;
 }
 
 void UIRenderer::loadFont(const std::string& fontPath, const std::vector<std::string>& texts) {
@@ -218,7 +214,6 @@ void UIRenderer::prepare(const engine::World& world, int width, int height, floa
 }
 
 void UIRenderer::draw() {
-    m_uploaded = true;
     const int width = m_width, height = m_height;
     if (!m_font || width <= 0 || height <= 0) return;
     const float ppp = m_pixelsPerPoint;

@@ -11,12 +11,14 @@
 // makes prepare() rebuild it once with that character added. Without the
 // font file the ImGui default font (Latin only) is used, with a log line.
 //
-// Lifetime: needs the ImGui context and its OpenGL3 backend; main thread.
+// Lifetime: needs the ImGui context; main thread. Whoever draws ImGui's
+// data uploads the atlas after takeAtlasBuilt() (FramePainter).
 // Call prepare() before ImGui::NewFrame() and draw() between NewFrame() and
 // ImGui::Render(), in the same frame (the layout prepare() keeps is valid
 // until the world changes).
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -33,7 +35,7 @@ std::vector<std::string> uiTexts(const std::string& assetsDir);
 
 class UIRenderer {
 public:
-    // Builds the atlas (the backend uploads it with its first frame).
+    // Builds the atlas (uploaded before the next frame is drawn).
     void loadFont(const std::string& fontPath, const std::vector<std::string>& texts);
     // Lays the UI out for a drawable of width x height pixels and folds what
     // draw() will draw into `signature`; rebuilds the atlas when a visible
@@ -49,6 +51,8 @@ public:
     // True when the atlas draws every character of `utf8` (none falls back).
     bool hasGlyphsFor(const std::string& utf8) const;
     ImFont* font() const { return m_font; }
+    // True once after the atlas was (re)built: its texture is to be uploaded.
+    bool takeAtlasBuilt() { return std::exchange(m_atlasBuilt, false); }
 
 private:
     void build();
@@ -60,7 +64,7 @@ private:
     std::set<ImWchar> m_unavailable;  // asked for and not in the font: never rebuilt for again
     ImVector<ImWchar> m_ranges;
     ImFont* m_font = nullptr;
-    bool m_uploaded = false;
+    bool m_atlasBuilt = false;
     // The prepared frame.
     std::vector<UIElement> m_elements;
     int m_width = 0, m_height = 0;

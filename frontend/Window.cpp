@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
@@ -48,7 +47,6 @@ Drawable measure(SDL_Window* window) {
 class Session {
 public:
     ~Session() {
-        if (m_imguiGl) ImGui_ImplOpenGL3_Shutdown();
         if (m_imguiSdl) ImGui_ImplSDL2_Shutdown();
         if (m_imgui) ImGui::DestroyContext();
         if (m_context) SDL_GL_DeleteContext(m_context);
@@ -105,9 +103,8 @@ public:
         m_imgui = true;
         ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the program
         m_imguiSdl = ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
-        m_imguiGl = ImGui_ImplOpenGL3_Init("#version 330 core");
-        if (!m_imguiSdl || !m_imguiGl) {
-            log().error("frontend: cannot start the ImGui backends");
+        if (!m_imguiSdl) {
+            log().error("frontend: cannot start the ImGui backend");
             return false;
         }
         const Drawable d = measure(m_window);
@@ -135,7 +132,7 @@ private:
     bool m_video = false;
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
-    bool m_imgui = false, m_imguiSdl = false, m_imguiGl = false;
+    bool m_imgui = false, m_imguiSdl = false;
     bool m_vsync = false;
     bool m_software = false;
 };
@@ -306,10 +303,11 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
     engine::World& world = driver.world();
 
     FramePainter painter;
-    std::string error;
     // A smaller shadow map keeps a software rasterizer near 60 frames per second.
-    if (!painter.init(error, session.software() ? 1024 : 2048, options.fontPath, uiTexts(options.assetsDir))) {
-        log().error("frontend: cannot set up drawing: " + error);
+    if (const platform::Status ready =
+            painter.init(session.software() ? 1024 : 2048, options.fontPath, uiTexts(options.assetsDir));
+        !ready) {
+        log().error("frontend: cannot set up drawing: " + ready.error());
         return 1;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stats(nullptr, std::fclose);
@@ -396,11 +394,11 @@ int runWindowed(FrameDriver& driver, const WindowOptions& options) {
         record.paint = painter.timings();
         if (picture) {
             pictureWritten = true;
-            if (writeScreenshot(options.screenshotPath, d.width, d.height, error)) {
+            if (const platform::Status written = writeScreenshot(options.screenshotPath, d.width, d.height)) {
                 log().ordinary("frontend: screenshot " + options.screenshotPath + " after " + std::to_string(frame) +
                                " frames");
             } else {
-                log().error("frontend: screenshot failed: " + error);
+                log().error("frontend: screenshot failed: " + written.error());
                 status = 1;
             }
         }

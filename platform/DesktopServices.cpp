@@ -8,13 +8,10 @@
 
 namespace platform {
 
-PlatformServices makeServices(const ServiceOptions& options) {
+Result<PlatformServices> makeServices(const ServiceOptions& options) {
     const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     PlatformServices made;
-    auto set = std::make_unique<ServiceSet>();
-    set->log = std::make_unique<Log>();
-    if (options.terminal) set->log->addSink(options.terminal);
-    set->files = std::make_unique<DesktopFiles>(options.assetsDir, dataDir);
+    std::unique_ptr<ServiceSet> set = baseServices(options, dataDir);
     set->device = std::make_unique<DesktopDevice>(options.language);
     // A window puts the desktop's haptic device in its place while it is open.
     set->haptics = std::make_unique<HeadlessHaptics>();
@@ -25,7 +22,9 @@ PlatformServices makeServices(const ServiceOptions& options) {
     }
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (options.claimDataFolder && !options.claimDataFolder(dataDir)) return made;
+    if (options.claimDataFolder) {
+        if (Status claimed = options.claimDataFolder(dataDir); !claimed) return fail(claimed.error());
+    }
     const std::string logPath = dataDir + "/" + options.logFileName;
     auto logFile = std::make_shared<FileLogSink>(logPath, options.maxFileBytes);
     if (logFile->isOpen()) {

@@ -42,6 +42,14 @@ void fillDefaults(ServiceSet& set) {
 
 }  // namespace
 
+std::unique_ptr<ServiceSet> baseServices(const ServiceOptions& options, const std::string& dataDir) {
+    auto set = std::make_unique<ServiceSet>();
+    set->log = std::make_unique<Log>();
+    if (options.terminal) set->log->addSink(options.terminal);
+    set->files = std::make_unique<DesktopFiles>(options.assetsDir, dataDir);
+    return set;
+}
+
 std::unique_ptr<ServiceSet> Services::install(std::unique_ptr<ServiceSet> set) {
     if (!set) set = std::make_unique<ServiceSet>();
     fillDefaults(*set);

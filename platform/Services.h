@@ -22,6 +22,7 @@
 #include "platform/NativeBridge.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/Result.h"
 
 namespace platform {
 
@@ -71,13 +72,13 @@ struct ServiceOptions {
     int64_t maxFileBytes = 0;                    // the cap of the log and native calls files; 0: none
     std::shared_ptr<LogSink> terminal;           // the log's first sink when set, so it hears every line
     // The desktop's data folder, once it exists and before any file in it
-    // opens (a run that keeps nothing has none): false stops makeServices.
-    std::function<bool(const std::string& dataDir)> claimDataFolder;
+    // opens (a run that keeps nothing has none): a failure stops makeServices.
+    std::function<Status(const std::string& dataDir)> claimDataFolder;
 };
 
 // What makeServices made, and what the caller keeps an eye on.
 struct PlatformServices {
-    std::unique_ptr<ServiceSet> set;       // null when claimDataFolder said no
+    std::unique_ptr<ServiceSet> set;
     std::shared_ptr<FileLogSink> logFile;  // the desktop's log file, when it opened
     bool logMissing = false;               // the desktop's log file could not be opened (one warning said so)
     std::string storePath;                 // the desktop's preferences file
@@ -87,8 +88,14 @@ struct PlatformServices {
 // and vibration motor on this platform: the desktop's
 // (platform/DesktopServices.cpp) or the browser's (platform/web/WebServices.cpp).
 // The caller adds the clock, random numbers and events file;
-// Services::install fills in what is still missing.
-PlatformServices makeServices(const ServiceOptions& options);
+// Services::install fills in what is still missing. Fails with
+// claimDataFolder's failure.
+Result<PlatformServices> makeServices(const ServiceOptions& options);
+
+// What both platforms' sets start from: the log (with the terminal's sink)
+// and the files of the assets and data folders (dataDir: options.dataDir or
+// the default).
+std::unique_ptr<ServiceSet> baseServices(const ServiceOptions& options, const std::string& dataDir);
 
 // The platform's defaults for what a set lacks of the HTTP client and device
 // (Services::install's harmless defaults).

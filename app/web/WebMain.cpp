@@ -66,9 +66,8 @@ int main() {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     AppOptions options;
-    std::string error;
-    if (!parseOptions(static_cast<int>(argv.size()), argv.data(), options, error)) {
-        std::cerr << "dominoes: " << error << "\n";
+    if (const platform::Status parsed = parseOptions(static_cast<int>(argv.size()), argv.data(), options); !parsed) {
+        std::cerr << "dominoes: " << parsed.error() << "\n";
         options = AppOptions();
     }
     options.assetsDir = "/assets";

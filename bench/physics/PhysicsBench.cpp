@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BestRuns.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
 #include "game/DominoSetup.h"
@@ -255,10 +256,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv, reporter);
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/BestRuns.h"
 #include "engine/World.h"
 
 namespace {
@@ -72,42 +73,27 @@ void Unload(benchmark::State& state) {
 BENCHMARK(LoadUnload) SCENE_SIZES;
 BENCHMARK(Unload) SCENE_SIZES;
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchsupport::BestRunsReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            double& best = m_best[{r.run_name.function_name, std::stoi(r.run_name.args)}];
-            const double ms = r.GetAdjustedCPUTime();
-            if (best == 0 || ms < best) best = ms;
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nLowest CPU time of the repetitions; ratio: this N against N/2 (2.0 is linear)\n");
         std::printf("%-12s %8s %10s %12s %8s\n", "family", "N", "ms", "us/object", "ratio");
-        for (const auto& [key, ms] : m_best) {
-            const auto half = m_best.find({key.first, key.second / 2});
-            const double ratio = half != m_best.end() && half->second > 0 ? ms / half->second : 0;
+        for (const auto& [key, ms] : bests()) {
+            const double half = best(key.first, key.second / 2);
+            const double ratio = half > 0 ? ms / half : 0;
             std::printf("%-12s %8d %10.1f %12.3f %8.2f\n", key.first.c_str(), key.second, ms, ms * 1000.0 / key.second,
                         ratio);
         }
     }
-
-private:
-    std::map<std::pair<std::string, int>, double> m_best;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = benchsupport::runBenchmarks(argc, argv, reporter);
     std::error_code ec;
     fs::remove_all(folder(), ec);
-    return 0;
+    return status;
 }

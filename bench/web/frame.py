@@ -2,6 +2,7 @@
 """A phone's frame: what one 1/60 s frame of play costs under CPU throttling, and what still screens cost.
 
 usage: bench/web/frame.py [SITE_DIR] [--rounds N] [--rates 1,4,6] [--desktop PROGRAM] [--skip-still]
+       bench/web/frame.py [SITE_DIR] --gl-calls [--rates 1,6]
 
 Debian's headless Chromium (chromium-driver, python3-selenium; scripts/deps
 --browser installs both) at 390 x 844 CSS pixels, pixel ratio 3, touch, as
@@ -30,9 +31,17 @@ tests/web/browser_test.py sets it up.
   the main thread's work (the frame statistics' world and drawing time)
   over the wall time, plus the whole process's CPU time over it.
 
+- --gl-calls (instead of the above): the WebGL calls of each drawn
+  animation frame of the busiest level's ball run, counted by a wrapper
+  around every WebGL 2 method: calls a frame (median) by name, the state
+  queries among them (getParameter, getError, isEnabled and the like: each a
+  synchronous round trip to the GPU process in Chromium), and the time spent
+  inside the calls (the wrapper's own cost included, so only for comparing).
+
 Reports only; nothing here asserts a time.
 """
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -61,6 +70,44 @@ RAF_PROBE = """
   });
 })();
 """
+
+
+# Counts and times every WebGL 2 call, per animation frame that made any.
+GL_PROBE = """
+(() => {
+  const proto = WebGL2RenderingContext.prototype;
+  const gl = window.__glCalls = {frames: [], current: null};
+  for (const name of Object.getOwnPropertyNames(proto)) {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    if (!d || typeof d.value !== "function" || name === "constructor") continue;
+    const f = d.value;
+    proto[name] = function (...args) {
+      const start = performance.now();
+      try { return f.apply(this, args); } finally {
+        const c = gl.current;
+        if (c) {
+          c.ms += performance.now() - start;
+          c.calls[name] = (c.calls[name] || 0) + 1;
+        }
+      }
+    };
+  }
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => raf((t) => {
+    gl.current = {calls: {}, ms: 0};
+    try { callback(t); } finally {
+      if (Object.keys(gl.current.calls).length) gl.frames.push(gl.current);
+      if (gl.frames.length > 2000) gl.frames.shift();
+      gl.current = null;
+    }
+  });
+})();
+"""
+# Calls that answer with the GPU process's state: a round trip each.
+GL_QUERIES = ("getParameter", "getError", "isEnabled", "getIndexedParameter", "getBufferSubData", "readPixels",
+              "getUniform", "getVertexAttrib", "getTexParameter", "getFramebufferAttachmentParameter",
+              "checkFramebufferStatus", "getUniformLocation", "getAttribLocation", "getProgramParameter",
+              "getShaderParameter", "getSyncParameter", "clientWaitSync", "finish")
 
 
 def percentile(values, q):
@@ -114,6 +161,27 @@ class Phone(browser_test.Browser):
         self.load(url)
         self.tap_button("Play")
         self.wait_for(lambda: self.button("Play") is None, "the title to go")
+
+
+@contextlib.contextmanager
+def served(site):
+    """The site on the loopback server (web/serve.py): its URL."""
+    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), site, "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        yield "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
+    finally:
+        server.kill()
+        server.wait()
+
+
+@contextlib.contextmanager
+def phoned():
+    phone = Phone()
+    try:
+        yield phone
+    finally:
+        phone.close()
 
 
 def ball_run(phone, url, level, rate, seconds):
@@ -204,12 +272,7 @@ def summarize(runs, rates):
 
 
 def web(site, rounds, rates, skip_still):
-    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), site, "--port", "0"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    phone = None
-    try:
-        url = "http://" + server.stdout.readline().split("http://", 1)[1].split()[0]
-        phone = Phone()
+    with served(site) as url, phoned() as phone:
         busiest = busiest_level()
         scenes = [("level 1 (%d dominoes)" % dominoes_in(1), 1),
                   ("level %d (%d dominoes)" % (busiest, dominoes_in(busiest)), busiest)]
@@ -248,11 +311,6 @@ def web(site, rounds, rates, skip_still):
         for name, drawn, busy, frames, callback in rows:
             print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
                   f" callbacks {callback:.2f} ms median)")
-    finally:
-        if phone:
-            phone.close()
-        server.kill()
-        server.wait()
 
 
 def window(program, seconds=5.0):
@@ -290,6 +348,37 @@ def window(program, seconds=5.0):
                   f"  (whole run {cpu:.2f} s CPU for {len(records)} frames, Xvfb included)")
 
 
+def gl_calls(site, rates):
+    """The WebGL calls of the busiest level's drawn frames at each rate."""
+    with served(site) as url, phoned() as phone:
+        phone.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": GL_PROBE})
+        level = busiest_level()
+        print(f"\nweb: WebGL calls a drawn animation frame of level {level}'s ball run (median; time inside the"
+              " calls with the counting wrapper's own cost)")
+        for rate in rates:
+            phone.throttle(1)
+            phone.start_level(url, level)
+            phone.throttle(rate)
+            phone.js("window.__glCalls.frames = []")
+            phone.drag(*browser_test.level_solution(level))
+            time.sleep(4 * max(1, rate / 2))
+            frames = phone.js("return window.__glCalls.frames")
+            phone.throttle(1)
+            if not frames:
+                print(f"  {rate:3g}x: no drawn frame")
+                continue
+            totals = [sum(f["calls"].values()) for f in frames]
+            queries = [sum(n for name, n in f["calls"].items() if name in GL_QUERIES) for f in frames]
+            names = sorted({name for f in frames for name in f["calls"]},
+                           key=lambda name: -sum(f["calls"].get(name, 0) for f in frames))
+            by_name = ", ".join("%s %g" % (name, statistics.median(f["calls"].get(name, 0) for f in frames))
+                                for name in names)
+            print(f"  {rate:3g}x: {len(frames)} frames, {statistics.median(totals):g} calls a frame"
+                  f" ({statistics.median(queries):g} state queries), {statistics.median(f['ms'] for f in frames):.2f} /"
+                  f" {percentile([f['ms'] for f in frames], 0.95):.2f} ms inside them (median / p95)")
+            print(f"       {by_name}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("site", nargs="?", default=str(ROOT / "build" / "web" / "site"))
@@ -297,11 +386,15 @@ def main():
     parser.add_argument("--rates", default="1,4,6")
     parser.add_argument("--desktop", default=str(ROOT / "build" / "normal" / "app" / "dominoes"))
     parser.add_argument("--skip-still", action="store_true")
+    parser.add_argument("--gl-calls", action="store_true", help="count the WebGL calls of drawn frames instead")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         print(f"frame: no build in {args.site}: run ./play --web --build-only", file=sys.stderr)
         return 2
     rates = [float(r) for r in args.rates.split(",") if r]
+    if args.gl_calls:
+        gl_calls(args.site, rates)
+        return 0
     web(args.site, args.rounds, rates, args.skip_still)
     window(args.desktop)
     return 0

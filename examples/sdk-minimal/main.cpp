@@ -131,9 +131,8 @@ int main(int argc, char** argv) {
     identity.appId = "com.example.minimal";
     VEMUManager::setGameIdentity(identity);
     VEMUManager::init();
-    std::string error;
-    if (!world.instantiateScene(engine::SceneJson::parse(kScene), error)) {
-        std::cerr << "sdk-minimal: " << error << "\n";
+    if (const platform::Status built = world.instantiateScene(engine::SceneJson::parse(kScene)); !built) {
+        std::cerr << "sdk-minimal: " << built.error() << "\n";
         return 1;
     }
 

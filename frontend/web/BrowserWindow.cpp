@@ -3,7 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <nlohmann/json.hpp>
 
@@ -102,13 +101,9 @@ public:
         IMGUI_CHECKVERSION();
         ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
-        if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
-            log().error("frontend: cannot start the ImGui backend");
-            return false;
-        }
-        std::string error;
-        if (!m_painter.init(error, 1024, m_options.fontPath, uiTexts(m_options.assetsDir))) {
-            log().error("frontend: cannot set up drawing: " + error);
+        if (const platform::Status ready = m_painter.init(1024, m_options.fontPath, uiTexts(m_options.assetsDir));
+            !ready) {
+            log().error("frontend: cannot set up drawing: " + ready.error());
             return false;
         }
         log().ordinary(std::string("frontend: canvas ") + std::to_string(m_width) + "x" + std::to_string(m_height) +

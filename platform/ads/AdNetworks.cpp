@@ -12,12 +12,9 @@ const AdNetworkSettings& AdNetworksSettings::of(const std::string& network) cons
     return it == networks.end() ? defaults : it->second;
 }
 
-bool AdNetworksSettings::read(const std::string& text, std::string& error) {
+Status AdNetworksSettings::read(const std::string& text) {
     auto parsed = parseJson(text);
-    if (!parsed.value || !parsed.value->is_object()) {
-        error = parsed.value ? "not a JSON object" : parsed.error;
-        return false;
-    }
+    if (!parsed.value || !parsed.value->is_object()) return fail(parsed.value ? "not a JSON object" : parsed.error);
     const JsonValue& doc = *parsed.value;
     problems.clear();
     if (auto it = doc.find("stepMode"); it != doc.end()) {
@@ -41,7 +38,7 @@ bool AdNetworksSettings::read(const std::string& text, std::string& error) {
             }
         }
     }
-    return true;
+    return {};
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/ads/AdNetworkTable.h"
 #include "platform/ads/AdPresenter.h"
 #include "platform/ads/Admob.h"
@@ -39,10 +40,10 @@ struct AdNetworksSettings {
     double displaySeconds = 0.5;
     bool clickEachShow = false;
 
-    // Reads a settings document over the current values; false (with the
+    // Reads a settings document over the current values; fails (with the
     // reason) when the text is not a JSON object. A member of the wrong type
     // keeps its value and adds one line to `problems`.
-    bool read(const std::string& text, std::string& error);
+    Status read(const std::string& text);
     std::vector<std::string> problems;
 };
 

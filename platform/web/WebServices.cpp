@@ -6,13 +6,10 @@
 
 namespace platform {
 
-PlatformServices makeServices(const ServiceOptions& options) {
+Result<PlatformServices> makeServices(const ServiceOptions& options) {
     PlatformServices made;
-    auto set = std::make_unique<ServiceSet>();
-    set->log = std::make_unique<Log>();
-    if (options.terminal) set->log->addSink(options.terminal);
-    const std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    set->files = std::make_unique<DesktopFiles>(options.assetsDir, dataDir);
+    std::unique_ptr<ServiceSet> set =
+        baseServices(options, options.dataDir.empty() ? defaultDataDir() : options.dataDir);
     if (options.memoryPreferences)
         set->prefs = std::make_unique<MemoryPreferences>();
     else

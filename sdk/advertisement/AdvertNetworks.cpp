@@ -85,9 +85,8 @@ void AdvertNetworks::prepare() {
     auto text = platform::Services::files().readText(path);
     if (!text) return;  // no file: the defaults, which fill every request
     platform::ads::AdNetworksSettings settings = hub().settings();
-    std::string error;
-    if (!settings.read(*text, error)) {
-        VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + " not read: " + error);
+    if (const platform::Status read = settings.read(*text); !read) {
+        VEMUUtil::VEMULog(VEMUUtil::LOG_TYPE_ERROR, kTag, "ad network settings " + path + " not read: " + read.error());
         return;
     }
     for (const std::string& problem : settings.problems)

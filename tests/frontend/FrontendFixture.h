@@ -29,9 +29,9 @@ protected:
 
     // Builds {"objects": [...]} into the world; fails the test on errors.
     void build(const std::string& objectsJson) {
-        std::string error;
         auto scene = engine::SceneJson::parse("{\"name\": \"test\", \"objects\": " + objectsJson + "}");
-        ASSERT_TRUE(world.instantiateScene(scene, error)) << error;
+        const platform::Status built = world.instantiateScene(scene);
+        ASSERT_TRUE(built) << built.error();
     }
 
     std::shared_ptr<platform::CaptureLogSink> log;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Runner.h"
+#include "tests/integration/RealGame.h"
 #include "frontend/UILayout.h"
 
 namespace {
@@ -17,13 +18,9 @@ struct Shape {
 };
 
 TEST(SettingsLayout, EveryKeyIsATouchTargetOnTheScreenAtEveryShape) {
-    RunnerSettings settings;
-    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
-    Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error, 1)) << error;
+    Runner runner(realGameSettings());
+    const platform::Status started = runner.start(1);
+    ASSERT_TRUE(started) << started.error();
     runner.frame();
     engine::World& world = runner.world();
     ASSERT_TRUE(world.clickButton("Settings"));

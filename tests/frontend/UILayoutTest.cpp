@@ -2,6 +2,7 @@
 
 #include "FrontendFixture.h"
 #include "app/Runner.h"
+#include "tests/integration/RealGame.h"
 #include "frontend/UILayout.h"
 
 namespace {
@@ -111,13 +112,9 @@ TEST_F(UILayoutTest, PressesGoToTheTopmostButtonUnlessAPanelCoversIt) {
 // In every screen of a shipped level the level label is drawn after (over)
 // every panel it lies on, so the translucent panels never dim it.
 TEST(UILayoutShipped, TheLevelLabelIsDrawnOverThePanels) {
-    RunnerSettings settings;
-    settings.assetsDir = std::string(DOM_SOURCE_DIR) + "/assets";
-    settings.logToStderr = false;
-    settings.memoryPreferences = true;
-    Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error, 11)) << error;
+    Runner runner(realGameSettings());
+    const platform::Status started = runner.start(11);
+    ASSERT_TRUE(started) << started.error();
     runner.frame();
     engine::World& world = runner.world();
     for (const char* panel : {"TitlePanel", "InGamePanel", "LevelCompletePanel", "LevelFailPanel"}) {

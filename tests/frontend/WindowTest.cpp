@@ -89,13 +89,10 @@ public:
         }
     }
 
-    // False (with `why`) when Xvfb is missing or cannot start here.
-    bool start(std::string& why) {
+    // Fails (with the reason) when Xvfb is missing or cannot start here.
+    platform::Status start() {
         int fds[2];
-        if (::pipe(fds) != 0) {
-            why = "no pipe";
-            return false;
-        }
+        if (::pipe(fds) != 0) return platform::fail("no pipe");
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(fds[0]);
@@ -107,20 +104,16 @@ public:
         ::close(fds[1]);
         if (m_pid < 0) {
             ::close(fds[0]);
-            why = "cannot fork";
-            return false;
+            return platform::fail("cannot fork");
         }
         // Xvfb writes the display number once it accepts clients.
         std::string number;
         char c = 0;
         while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (number.empty()) {
-            why = "Xvfb did not start (is the xvfb package installed?)";
-            return false;
-        }
+        if (number.empty()) return platform::fail("Xvfb did not start (is the xvfb package installed?)");
         m_display = ":" + number;
-        return true;
+        return {};
     }
     const std::string& display() const { return m_display; }
 
@@ -140,8 +133,8 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        std::string why;
-        if (!display.start(why)) GTEST_SKIP() << "no virtual display for the window: " << why;
+        if (const platform::Status started = display.start(); !started)
+            GTEST_SKIP() << "no virtual display for the window: " << started.error();
 #endif
     }
     void TearDown() override {
@@ -192,8 +185,8 @@ protected:
         settings.screenWidth = kWidth;
         settings.screenHeight = kHeight;
         auto runner = std::make_unique<Runner>(settings);
-        std::string error;
-        EXPECT_TRUE(runner->start(error)) << error;
+        const platform::Status started = runner->start();
+        EXPECT_TRUE(started) << started.error();
         const ScriptResult result = runScript(*runner, script, -1);
         EXPECT_TRUE(result.ok) << result.error;
         return runner;

@@ -4,7 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Script script;
-    std::string error;
-    (void)script.parse(fuzz::text(data, size), error);
+    (void)script.parse(fuzz::text(data, size));
     return 0;
 }

@@ -62,8 +62,8 @@ protected:
         for (int i = 1; i <= GameUI::maxLevel; ++i) build["scenes"].push_back("flow.json");
         std::ofstream(m_dir / "build.json") << build.dump();
         engine::BuildOrder order;
-        std::string error;
-        ASSERT_TRUE(order.load(m_dir.string(), error)) << error;
+        const platform::Status loaded = order.load(m_dir.string());
+        ASSERT_TRUE(loaded) << loaded.error();
         game.world().setBuildOrder(order);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }

@@ -48,8 +48,8 @@ void GameTestWorld::frames(int count, float seconds) {
 }
 
 void GameTestWorld::instantiate(const nlohmann::json& scene) {
-    std::string error;
-    ASSERT_TRUE(m_world->instantiateScene(scene, error)) << error;
+    const platform::Status built = m_world->instantiateScene(scene);
+    ASSERT_TRUE(built) << built.error();
 }
 
 engine::GameObject& GameTestWorld::box(const std::string& name, const std::string& tag, engine::Vec3 position,

@@ -129,8 +129,8 @@ TEST_F(AdEventRecorderTest, TheRunnerPresentsHeadlessOrThroughTheWindowAndPutsTh
     HeadlessAdPresenter* first = nullptr;
     {
         Runner runner(settings);
-        std::string error;
-        ASSERT_TRUE(runner.start(error)) << error;
+        const platform::Status started = runner.start();
+        ASSERT_TRUE(started) << started.error();
         ASSERT_NE(dynamic_cast<adevents::RecordingAdPresenter*>(&networks.presenter()), nullptr);
         first = networks.headlessPresenter();
         ASSERT_NE(first, nullptr);
@@ -148,8 +148,8 @@ TEST_F(AdEventRecorderTest, TheRunnerPresentsHeadlessOrThroughTheWindowAndPutsTh
     EXPECT_EQ(networks.headlessPresenter(), first);
     {
         Runner again(settings);
-        std::string error;
-        ASSERT_TRUE(again.start(error)) << error;
+        const platform::Status started = again.start();
+        ASSERT_TRUE(started) << started.error();
         EXPECT_EQ(networks.headlessPresenter(), first);
     }
     fs::remove_all(dir);

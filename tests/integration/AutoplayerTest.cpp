@@ -39,8 +39,8 @@ TEST(Autoplayer, RetriesALostLevelTwiceThenGoesOn) {
     settings.logToStderr = false;
     settings.memoryPreferences = true;
     Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error)) << error;
+    const platform::Status started = runner.start();
+    ASSERT_TRUE(started) << started.error();
     Clicks clicks;
     runner.world().addObserver(&clicks);
     std::ostringstream out;

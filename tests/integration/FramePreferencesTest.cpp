@@ -38,8 +38,8 @@ TEST(FramePreferences, AFramesWritesShareOneCommitMadeBeforeTheFrameEnds) {
     settings.dataDir = dir.string();
     settings.logToStderr = false;
     Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error)) << error;
+    const platform::Status started = runner.start();
+    ASSERT_TRUE(started) << started.error();
 
     // Each write notes its frame and the syncs so far. The game writes one
     // key a frame with the shipped ad policy; a second write follows each

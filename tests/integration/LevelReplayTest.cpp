@@ -14,22 +14,16 @@
 #include "game/Detector.h"
 #include "game/DominoSetup.h"
 #include "game/GameUI.h"
+#include "tests/support/JsonFile.h"
 
 namespace {
-
-nlohmann::json readJson(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return nlohmann::json::parse(text.str(), nullptr, false);
-}
 
 // One fresh game per try, as the level solver plays it.
 AttemptResult play(int level, float turn) {
     RunnerSettings settings = realGameSettings();
     Runner runner(settings);
-    std::string error;
-    EXPECT_TRUE(runner.start(error, level)) << error;
+    const platform::Status started = runner.start(level);
+    EXPECT_TRUE(started) << started.error();
     return playAttempt(runner, turn);
 }
 
@@ -48,7 +42,7 @@ protected:
     void SetUp() override {
         char name[32];
         std::snprintf(name, sizeof name, "level%02d.json", GetParam());
-        scene = readJson(std::string(DOM_SOURCE_DIR) + "/assets/scenes/" + name);
+        scene = testsupport::readJsonFile(std::string(DOM_SOURCE_DIR) + "/assets/scenes/" + name);
         ASSERT_TRUE(scene.is_object() && scene.contains("solution")) << name;
         turn = scene["solution"]["turnDegrees"].get<float>();
         margin = scene["solution"]["margin"].get<float>();
@@ -100,17 +94,18 @@ TEST_P(LevelReplay, TheDetectorHoldsTheStandingDominoesAndNoFallenOne) {
         return n;
     };
     RunnerSettings settings = realGameSettings();
-    std::string error;
     {
         Runner waiting(settings);
-        ASSERT_TRUE(waiting.start(error, level)) << error;
+        const platform::Status started = waiting.start(level);
+        ASSERT_TRUE(started) << started.error();
         for (int i = 0; i < 180; ++i) waiting.frame();
         ASSERT_TRUE(Detector::instance);
         EXPECT_EQ(Detector::instance->domTriggerExitCount, 0) << "level " << level << ": a standing domino is out";
         EXPECT_EQ(dominoesInside(waiting.world()), Detector::instance->domCount) << "level " << level;
     }
     Runner played(settings);
-    ASSERT_TRUE(played.start(error, level)) << error;
+    const platform::Status started = played.start(level);
+    ASSERT_TRUE(started) << started.error();
     ASSERT_EQ(playAttempt(played, turn).outcome, AttemptResult::Outcome::Won) << "level " << level;
     for (int i = 0; i < 180; ++i) played.frame();
     EXPECT_EQ(dominoesInside(played.world()), 0) << "level " << level;

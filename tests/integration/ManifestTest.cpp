@@ -10,24 +10,18 @@
 #include <nlohmann/json.hpp>
 
 #include "game/GameUI.h"
+#include "tests/support/JsonFile.h"
 
 namespace {
 
 using nlohmann::json;
-
-json readJson(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return json::parse(text.str(), nullptr, false);
-}
 
 const std::string kScenes = std::string(DOM_SOURCE_DIR) + "/assets/scenes/";
 
 class Manifest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const json manifest = readJson(kScenes + "manifest.json");
+        const json manifest = testsupport::readJsonFile(kScenes + "manifest.json");
         ASSERT_TRUE(manifest.is_object() && manifest.contains("levels"));
         for (const json& e : manifest["levels"]) levels[e["level"].get<int>()] = e;
     }
@@ -42,7 +36,7 @@ protected:
 
 TEST_F(Manifest, ListsEveryLevelInBuildOrder) {
     ASSERT_EQ(levels.size(), static_cast<size_t>(GameUI::maxLevel));
-    const json build = readJson(kScenes + "build.json");
+    const json build = testsupport::readJsonFile(kScenes + "build.json");
     ASSERT_EQ(build["scenes"].size(), static_cast<size_t>(GameUI::maxLevel + 1));
     EXPECT_EQ(build["scenes"][0], "start.json");
     for (auto& [n, e] : levels) EXPECT_EQ(build["scenes"][static_cast<size_t>(n)], e["file"]) << n;
@@ -127,7 +121,7 @@ bool notMoving(const json& o) {
 
 TEST_F(Manifest, MatchesTheSceneFiles) {
     for (auto& [n, e] : levels) {
-        const json scene = readJson(kScenes + e["file"].get<std::string>());
+        const json scene = testsupport::readJsonFile(kScenes + e["file"].get<std::string>());
         ASSERT_TRUE(scene.is_object()) << n;
         const json& objects = scene["objects"];
         auto yes = [](const json&) { return true; };

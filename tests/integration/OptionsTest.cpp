@@ -6,16 +6,22 @@
 
 namespace {
 
-bool parse(std::vector<const char*> args, AppOptions& options, std::string& error) {
+platform::Status parse(std::vector<const char*> args, AppOptions& options) {
     args.insert(args.begin(), "dominoes");
-    return parseOptions(static_cast<int>(args.size()), args.data(), options, error);
+    return parseOptions(static_cast<int>(args.size()), args.data(), options);
+}
+
+// For ASSERT_TRUE: a refused command line shows its error line.
+::testing::AssertionResult parses(std::vector<const char*> args, AppOptions& options) {
+    const platform::Status parsed = parse(std::move(args), options);
+    if (parsed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << parsed.error();
 }
 
 TEST(Options, ValuesFollowTheOptionOrAnEqualsSign) {
     AppOptions a, b;
-    std::string error;
-    ASSERT_TRUE(parse({"--frames", "30", "--lang", "zh", "--window", "900x2100", "--headless"}, a, error)) << error;
-    ASSERT_TRUE(parse({"--frames=30", "--lang=zh", "--window=900x2100", "--headless"}, b, error)) << error;
+    ASSERT_TRUE(parses({"--frames", "30", "--lang", "zh", "--window", "900x2100", "--headless"}, a));
+    ASSERT_TRUE(parses({"--frames=30", "--lang=zh", "--window=900x2100", "--headless"}, b));
     for (const AppOptions* o : {&a, &b}) {
         EXPECT_EQ(o->frames, 30);
         EXPECT_EQ(o->language, "zh");
@@ -23,21 +29,20 @@ TEST(Options, ValuesFollowTheOptionOrAnEqualsSign) {
         EXPECT_EQ(o->windowHeight, 2100);
     }
     // Only the first "=" splits: the rest belongs to the value.
-    ASSERT_TRUE(parse({"--data-dir=/tmp/a=b"}, a, error)) << error;
+    ASSERT_TRUE(parses({"--data-dir=/tmp/a=b"}, a));
     EXPECT_EQ(a.dataDir, "/tmp/a=b");
 }
 
 TEST(Options, WindowSizeDefaultsToLandscapeAndPortraitIsAPhone) {
     AppOptions options;
-    std::string error;
-    ASSERT_TRUE(parse({}, options, error));
+    ASSERT_TRUE(parses({}, options));
     EXPECT_EQ(options.windowWidth, 1280);
     EXPECT_EQ(options.windowHeight, 720);
-    ASSERT_TRUE(parse({"--portrait"}, options, error));
+    ASSERT_TRUE(parses({"--portrait"}, options));
     EXPECT_EQ(options.windowWidth, 540);
     EXPECT_EQ(options.windowHeight, 960);
     // The last size given wins.
-    ASSERT_TRUE(parse({"--portrait", "--window", "1920x1080"}, options, error));
+    ASSERT_TRUE(parses({"--portrait", "--window", "1920x1080"}, options));
     EXPECT_EQ(options.windowWidth, 1920);
     EXPECT_EQ(options.windowHeight, 1080);
 }
@@ -51,10 +56,10 @@ TEST(Options, BadArgumentsAreOneLine) {
     };
     for (const auto& args : bad) {
         AppOptions options;
-        std::string error;
-        EXPECT_FALSE(parse(args, options, error)) << args[0];
-        EXPECT_FALSE(error.empty()) << args[0];
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        const platform::Status parsed = parse(args, options);
+        EXPECT_FALSE(parsed) << args[0];
+        EXPECT_FALSE(parsed.error().empty()) << args[0];
+        EXPECT_EQ(parsed.error().find('\n'), std::string::npos) << parsed.error();
     }
 }
 

@@ -11,8 +11,8 @@
 
 TEST(ShippedScenes, EachBuildsWithoutAWarning) {
     Runner runner(realGameSettings());
-    std::string error;
-    ASSERT_TRUE(runner.start(error)) << error;
+    const platform::Status started = runner.start();
+    ASSERT_TRUE(started) << started.error();
     auto capture = std::make_shared<platform::CaptureLogSink>();
     platform::Services::log().addSink(capture);
     engine::World& world = runner.world();

@@ -23,8 +23,8 @@ protected:
         RunnerSettings settings = realGameSettings();
         settings.language = "zh";
         runner = std::make_unique<Runner>(settings);
-        std::string error;
-        ASSERT_TRUE(runner->start(error, 1)) << error;
+        const platform::Status started = runner->start(1);
+        ASSERT_TRUE(started) << started.error();
         runner->frame();
     }
     void TearDown() override {

@@ -43,8 +43,8 @@ std::vector<engine::Vec3> boardCorners(const engine::World& world) {
 TEST(WindowShape, EveryLevelIsWhollyInViewAtEveryWindowShape) {
     RunnerSettings settings = realGameSettings();
     Runner runner(settings);
-    std::string error;
-    ASSERT_TRUE(runner.start(error, 1)) << error;
+    const platform::Status started = runner.start(1);
+    ASSERT_TRUE(started) << started.error();
     engine::World& world = runner.world();
     const int levels = world.buildOrder().count() - 1;
     ASSERT_GE(levels, 53);
@@ -84,8 +84,8 @@ TEST(WindowShape, AScriptedDragTurnsTheBallAlikeAtEverySize) {
         settings.screenWidth = shape.width;
         settings.screenHeight = shape.height;
         Runner runner(settings);
-        std::string error;
-        ASSERT_TRUE(runner.start(error, 11)) << error;
+        const platform::Status started = runner.start(11);
+        ASSERT_TRUE(started) << started.error();
         const ScriptResult result = runScript(runner, script.str(), -1);
         ASSERT_TRUE(result.ok) << result.error;
         const engine::GameObject* ball = runner.world().findWithTag("Player");

@@ -9,17 +9,11 @@
 
 #include "game/GameUI.h"
 #include "tools/levelgen/Window.h"
+#include "tests/support/JsonFile.h"
 
 namespace {
 
 using levelgen::Json;
-
-Json readJson(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return Json::parse(text.str(), nullptr, false);
-}
 
 const std::string kAssets = std::string(DOM_SOURCE_DIR) + "/assets";
 
@@ -34,7 +28,7 @@ class LevelWindow : public ::testing::TestWithParam<int> {};
 TEST_P(LevelWindow, EveryTurnOfTheStoredWindowWins) {
     const int level = GetParam();
     std::string why;
-    const auto window = levelgen::storedWindow(readJson(levelFile(level)), level, why);
+    const auto window = levelgen::storedWindow(testsupport::readJsonFile<Json>(levelFile(level)), level, why);
     ASSERT_TRUE(window) << why;
     int losses = 0;
     for (int k = window->from; k <= window->to; ++k) {

@@ -11,18 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "tools/levelgen/Window.h"
+#include "tests/support/JsonFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using levelgen::Json;
-
-Json readJson(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return Json::parse(text.str(), nullptr, false);
-}
 
 // A copy of the shipped scenes in a folder of its own.
 class LevelgenCheck : public ::testing::Test {
@@ -42,7 +36,7 @@ protected:
         std::snprintf(name, sizeof name, "level%02d.json", level);
         return root / "assets" / "scenes" / name;
     }
-    Json scene(int level) const { return readJson(levelFile(level)); }
+    Json scene(int level) const { return testsupport::readJsonFile<Json>(levelFile(level).string()); }
     void write(int level, const Json& j) const { std::ofstream(levelFile(level)) << j.dump(1); }
 
     // levelgen's output and exit status for one level.

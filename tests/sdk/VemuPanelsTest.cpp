@@ -44,8 +44,8 @@ protected:
     }
 
     void load() {
-        std::string error;
-        ASSERT_TRUE(world.instantiateScene(engine::SceneJson::parse(kAboutScene), error)) << error;
+        const platform::Status built = world.instantiateScene(engine::SceneJson::parse(kAboutScene));
+        ASSERT_TRUE(built) << built.error();
         world.frame(0.016f);
         about = world.findComponent<VemuAbout>();
         ASSERT_NE(about, nullptr);

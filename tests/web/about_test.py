@@ -18,11 +18,7 @@ def desktop_setting(name):
     return found.group(1)
 
 
-class AboutPanelTest(unittest.TestCase):
-    # The game's page and browser, as the harness's own game tests have them.
-    setUpClass = classmethod(browser_test.WebGameTest.setUpClass.__func__)
-    tearDownClass = classmethod(browser_test.WebGameTest.tearDownClass.__func__)
-    fresh = browser_test.WebGameTest.fresh
+class AboutPanelTest(browser_test.SiteTest):
 
     def test_the_about_panel_opens_the_desktops_privacy_address_and_shares_its_texts(self):
         b = self.fresh()

@@ -16,6 +16,7 @@ The suites of one area each live beside this file as tests/web/<area>_test.py;
 they import this module's harness (`from browser_test import Browser, ...`)
 and run after the suites here.
 """
+import contextlib
 import http.server
 import json
 import os
@@ -174,17 +175,54 @@ class Browser:
         self.touch("touchEnd", end, y)
 
 
-class WebGameTest(unittest.TestCase):
+def serve(folder):
+    """web/serve.py serving `folder` on a free port: the process and its address ("http://127.0.0.1:N/")."""
+    server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), folder, "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = server.stdout.readline()
+    if "http://127.0.0.1:" not in line:
+        server.kill()
+        raise RuntimeError("the server did not start: " + line)
+    return server, "http://" + line.split("http://", 1)[1].split()[0]
+
+
+class QuietHandler(http.server.BaseHTTPRequestHandler):
+    """A loopback server's handler that logs nothing and answers with reply()."""
+
+    def log_message(self, *args):
+        pass
+
+    def reply(self, status, body, cors=True, reason=None):
+        self.send_response(status, reason)
+        if cors:
+            self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+@contextlib.contextmanager
+def config_server(handler):
+    """A loopback configuration server of `handler` for the block: yields the page's query that
+    points the game's refresh at it ("?remote-config=http://127.0.0.1:N")."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        yield "?remote-config=" + urllib.parse.quote("http://127.0.0.1:%d" % server.server_address[1], safe="")
+    finally:
+        server.shutdown()
+
+
+class SiteTest(unittest.TestCase):
+    """The built site served for the class, one phone-sized Chromium, and the
+    page opened as on a first visit. The suites of tests/web/*_test.py derive
+    from it (as browser_test.SiteTest, so that their modules hold no test
+    class of their own but theirs)."""
+
     @classmethod
     def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), SITE, "--port", "0"],
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = cls.server.stdout.readline()
-        if "http://127.0.0.1:" not in line:
-            cls.server.kill()
-            raise RuntimeError("the server did not start: " + line)
-        cls.url = line.split("http://", 1)[1].split()[0]
-        cls.url = "http://" + cls.url
+        cls.server, cls.url = serve(SITE)
         cls.browser = Browser()
 
     @classmethod
@@ -196,11 +234,16 @@ class WebGameTest(unittest.TestCase):
     def fresh(self, query=""):
         """The page as on a first visit (no stored progress)."""
         b = self.browser
-        b.new_tab()
         b.driver.get(self.url + "favicon.ico")  # same origin, without starting the game
         b.js("window.localStorage.clear()")
         b.load(self.url + query)
         return b
+
+
+class WebGameTest(SiteTest):
+    def fresh(self, query=""):
+        self.browser.new_tab()
+        return super().fresh(query)
 
     def test_a_won_level_opens_the_next_one_after_a_reload(self):
         b = self.fresh()
@@ -297,26 +340,14 @@ class WebGameTest(unittest.TestCase):
         requests = []
         document = {"appname": "Dominoes", "channel": "web-test", "uselocal": False}
 
-        class ConfigServer(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
+        class ConfigServer(QuietHandler):
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
                 requests.append((self.path, urllib.parse.parse_qs(self.rfile.read(length).decode())))
-                body = json.dumps(document if self.path.endswith("GetGBConfig") else {}).encode()
-                self.send_response(200)
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                self.reply(200, json.dumps(document if self.path.endswith("GetGBConfig") else {}).encode())
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ConfigServer)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        try:
-            base = "http://127.0.0.1:%d" % server.server_address[1]
-            b = self.fresh("?remote-config=" + urllib.parse.quote(base, safe=""))
+        with config_server(ConfigServer) as query:
+            b = self.fresh(query)
             calls = b.wait_for(lambda: [c for c in b.js("return window.dominoesNative.calls")
                                         if c["method"] == "setGBConfig"], "the refreshed configuration")
             self.assertEqual(json.loads(calls[0]["args"][1])["channel"], "web-test")
@@ -324,8 +355,6 @@ class WebGameTest(unittest.TestCase):
             self.assertEqual(path, "/appserver/index.php/GetGBConfig")
             self.assertEqual(form["os"], ["Android"])
             self.assertTrue(form["did"][0])
-        finally:
-            server.shutdown()
 
     def test_without_webgl2_the_page_says_so(self):
         plain = Browser(["--disable-webgl2"])
@@ -344,25 +373,16 @@ class WebGameTest(unittest.TestCase):
         cases = [("no CORS header", "Failed to fetch"), ("404", "HTTP/1.1 404 Not Found")]
         for mode, expected in cases:
             with self.subTest(mode=mode):
-                class Refusing(http.server.BaseHTTPRequestHandler):
-                    def log_message(self, *args):
-                        pass
-
+                class Refusing(QuietHandler):
                     def do_POST(self):
                         self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                        body = b"{}"
-                        self.send_response(404 if mode == "404" else 200, "Not Found" if mode == "404" else None)
                         if mode == "404":
-                            self.send_header("Access-Control-Allow-Origin", "*")
-                        self.send_header("Content-Length", str(len(body)))
-                        self.end_headers()
-                        self.wfile.write(body)
+                            self.reply(404, b"{}", reason="Not Found")
+                        else:
+                            self.reply(200, b"{}", cors=False)
 
-                server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Refusing)
-                threading.Thread(target=server.serve_forever, daemon=True).start()
-                try:
-                    base = "http://127.0.0.1:%d" % server.server_address[1]
-                    b = self.fresh("?remote-config=" + urllib.parse.quote(base, safe=""))
+                with config_server(Refusing) as query:
+                    b = self.fresh(query)
                     lines = []
 
                     def error_line():
@@ -373,8 +393,6 @@ class WebGameTest(unittest.TestCase):
                     self.assertIn(expected, found[0])
                     self.assertFalse([c for c in b.js("return window.dominoesNative.calls")
                                       if c["method"] == "setGBConfig"])
-                finally:
-                    server.shutdown()
 
     def test_chinese_texts(self):
         b = self.fresh("?lang=zh")
@@ -480,11 +498,9 @@ class PlatformServicesTest(unittest.TestCase):
     def run_platform_tests(self, folder):
         endpoints = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Endpoints)
         threading.Thread(target=endpoints.serve_forever, daemon=True).start()
-        pages = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), folder, "--port", "0"],
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        pages, url = serve(folder)
         browser = Browser()
         try:
-            url = "http://" + pages.stdout.readline().split("http://", 1)[1].split()[0]
             server = "http://127.0.0.1:%d" % endpoints.server_address[1]
             with socket.socket() as probe:  # a port where nothing listens
                 probe.bind(("127.0.0.1", 0))

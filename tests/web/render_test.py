@@ -5,33 +5,13 @@ window.dominoesPage.frameStats() gives the animation frames since the last
 call: how many world steps each ran, whether it drew a picture, and how many
 pointer events the page had received by then.
 """
-import subprocess
-import sys
 import time
 import unittest
 
-from browser_test import ROOT, Browser
 import browser_test
 
 
-class RenderOnDemandTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), browser_test.SITE,
-                                       "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = cls.server.stdout.readline()
-        if "http://127.0.0.1:" not in line:
-            cls.server.kill()
-            raise RuntimeError("the server did not start: " + line)
-        cls.url = "http://" + line.split("http://", 1)[1].split()[0]
-        cls.browser = Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.kill()
-        cls.server.wait()
-
+class RenderOnDemandTest(browser_test.SiteTest):
     def stats(self):
         return self.browser.js("return window.dominoesPage.frameStats()")
 
@@ -54,10 +34,7 @@ class RenderOnDemandTest(unittest.TestCase):
         return records, shown
 
     def test_a_still_page_draws_nothing_and_keeps_its_picture(self):
-        b = self.browser
-        b.driver.get(self.url + "favicon.ico")
-        b.js("window.localStorage.clear()")
-        b.load(self.url)
+        b = self.fresh()
         records, shown = self.still_frames()
         self.assertEqual([r["frame"] for r in records if r["drawn"]], [], "the still title screen drew")
         # Not drawing leaves the last picture on the canvas (no cleared buffer).

@@ -4,12 +4,10 @@ navigator.vibrate on the ball's first hit and the win only while on.
 
 Run by browser_test.py's main(), which imports this module beside it.
 """
-import subprocess
-import sys
 import time
 import unittest
 
-from browser_test import ROOT, Browser, level_solution
+from browser_test import level_solution
 import browser_test
 
 # Recorded before the page's own script runs: every navigator.vibrate call
@@ -24,31 +22,11 @@ navigator.vibrate = function (pattern) {
 """
 
 
-class SettingsTest(unittest.TestCase):
+class SettingsTest(browser_test.SiteTest):
     @classmethod
     def setUpClass(cls):
-        cls.server = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), browser_test.SITE, "--port", "0"],
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = cls.server.stdout.readline()
-        if "http://127.0.0.1:" not in line:
-            cls.server.kill()
-            raise RuntimeError("the server did not start: " + line)
-        cls.url = "http://" + line.split("http://", 1)[1].split()[0]
-        cls.browser = Browser()
+        super().setUpClass()
         cls.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": VIBRATE_SPY})
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.server.kill()
-        cls.server.wait()
-
-    def fresh(self):
-        b = self.browser
-        b.driver.get(self.url + "page.js")
-        b.js("window.localStorage.clear()")
-        b.load(self.url)
-        return b
 
     def texts(self):
         return self.browser.page()["texts"]

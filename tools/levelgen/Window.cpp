@@ -33,8 +33,7 @@ std::optional<AttemptResult> playTurn(const std::string& assetsDir, int level, f
     settings.logToStderr = false;
     settings.memoryPreferences = true;
     Runner runner(settings);
-    std::string error;
-    if (!runner.start(error, level)) return std::nullopt;
+    if (!runner.start(level)) return std::nullopt;
     long unlimited = -1;
     return playAttempt(runner, turn, unlimited, 40.0f, times);
 }

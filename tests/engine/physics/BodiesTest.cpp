@@ -25,8 +25,8 @@ TEST_F(Bodies, SceneFieldsReachTheComponents) {
             {"type": "CapsuleCollider", "radius": 0.25, "height": 2, "direction": 1, "isTrigger": true}]},
         {"name": "Mover", "position": [-5, 0.5, 0], "components": [
             {"type": "BoxCollider"}, {"type": "Rigidbody", "isKinematic": true, "freezeRotation": true}]}]})");
-    std::string error;
-    ASSERT_TRUE(world.instantiateScene(scene, error)) << error;
+    const platform::Status built = world.instantiateScene(scene);
+    ASSERT_TRUE(built) << built.error();
 
     auto* floorBox = world.find("Floor")->getComponent<BoxCollider>();
     EXPECT_EQ(floorBox->size, (Vec3{20, 1, 20}));

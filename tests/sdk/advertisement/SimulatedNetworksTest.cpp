@@ -81,10 +81,8 @@ TEST(SimAdServerTest, FillRateIsASeededShare) {
 
 TEST(AdNetworksSettingsTest, ReadsKnownKeysClampsRatesAndKeepsTheRest) {
     platform::ads::AdNetworksSettings s;
-    std::string error;
     ASSERT_TRUE(s.read(R"({"TopOn":{"fillRate":2,"loadLatency":-1,"seed":9},"Unity":{"rewardRate":-0.5},
-                           "presenter":{"displaySeconds":3,"clickEachShow":true},"stepMode":true})",
-                       error));
+                           "presenter":{"displaySeconds":3,"clickEachShow":true},"stepMode":true})"));
     EXPECT_EQ(s.of("TopOn").fillRate, 1.0);
     EXPECT_EQ(s.of("TopOn").loadLatencySeconds, 0.0);
     EXPECT_EQ(s.of("TopOn").seed, 9u);
@@ -93,9 +91,10 @@ TEST(AdNetworksSettingsTest, ReadsKnownKeysClampsRatesAndKeepsTheRest) {
     EXPECT_EQ(s.displaySeconds, 3.0);
     EXPECT_TRUE(s.clickEachShow);
     EXPECT_TRUE(s.of("TopOn").stepMode && s.of("Admob").stepMode && s.of("Unity").stepMode);
-    EXPECT_FALSE(s.read("[1]", error));
-    EXPECT_FALSE(s.read("{oops", error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(s.read("[1]").error(), "not a JSON object");
+    const platform::Status notJson = s.read("{oops");
+    EXPECT_FALSE(notJson);
+    EXPECT_FALSE(notJson.error().empty());
 }
 
 struct RecordingClient : platform::ads::AdPresentationClient {

@@ -37,7 +37,9 @@ public:
         }
         return btCollisionDispatcher::needsCollision(a, b);
     }
-    // A parked pair's manifold leaves the list, the others keep their order.
+    // A parked pair's manifold leaves the list and comes back at the place it
+    // had (or the end, if the list is shorter now); the others keep their
+    // order, which is the order the solver meets them in.
     void detach(btPersistentManifold* manifold) override {
         int at = manifold->m_index1a;
         for (int i = at; i + 1 < m_manifoldsPtr.size(); ++i) {
@@ -46,9 +48,15 @@ public:
         }
         m_manifoldsPtr.pop_back();
     }
-    void attach(btPersistentManifold* manifold) override {
-        manifold->m_index1a = m_manifoldsPtr.size();
+    void attach(btPersistentManifold* manifold, int place) override {
         m_manifoldsPtr.push_back(manifold);
+        int i = m_manifoldsPtr.size() - 1;
+        for (; i > place && i > 0; --i) {
+            m_manifoldsPtr[i] = m_manifoldsPtr[i - 1];
+            m_manifoldsPtr[i]->m_index1a = i;
+        }
+        m_manifoldsPtr[i] = manifold;
+        manifold->m_index1a = i;
     }
 
 private:

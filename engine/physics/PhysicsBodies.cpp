@@ -284,7 +284,11 @@ std::unique_ptr<PhysicsBody> Physics::buildBody(PhysicsRecord& record, const std
     return body;
 }
 
-void Physics::addToWorld(PhysicsBody& body) { m_world->addRigidBody(body.body.get(), body.group, body.mask); }
+void Physics::addToWorld(PhysicsBody& body) {
+    m_world->addRigidBody(body.body.get(), body.group, body.mask);
+    // What it arrives next to is in Bullet's world for its first step.
+    if (!body.fixedInPlace()) m_settling->bringBackNear(*body.body);
+}
 
 void Physics::removeFromWorld(PhysicsBody& body) {
     if (!m_settling->takeOut(body)) m_world->removeRigidBody(body.body.get());

@@ -72,9 +72,14 @@ struct PhysicsBody {
     // Parked: out of Bullet's world (Settling.h); its broadphase id there,
     // and the pairs kept aside for it and its partners. Only a body that
     // has been woken once parks.
+    // Its places in Bullet's object array and moving-body list, and its box
+    // in the broadphase, when it left. `parking`: chosen in this step.
     bool parked = false;
+    bool parking = false;
     bool everWoken = false;
     int bulletUid = 0;
+    int worldPlace = -1, listPlace = -1;
+    btVector3 restingLo{0, 0, 0}, restingHi{0, 0, 0};
     std::vector<std::shared_ptr<KeptPair>> kept;
 
     uint32_t slotAt(int childIndex) const {

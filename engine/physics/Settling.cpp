@@ -9,15 +9,16 @@
 
 namespace engine {
 
-// A pair of a parked body as Bullet had it: the algorithm with its manifolds,
-// and which object was the pair's first (by broadphase id, which a parked
-// body keeps). Held by both bodies; `algorithm` is null once the pair is back
-// or released.
+// A pair of a parked body as Bullet had it: the algorithm with its manifolds
+// and their places in the dispatcher's list, and which object was the pair's
+// first (by broadphase id, which a parked body keeps). Held by both bodies;
+// `algorithm` is null once the pair is back or released.
 struct KeptPair {
     const btCollisionObject* first = nullptr;
     const btCollisionObject* second = nullptr;
     btCollisionAlgorithm* algorithm = nullptr;
     btManifoldArray manifolds;
+    std::vector<int> places;
 };
 
 namespace {
@@ -117,12 +118,15 @@ void Settling::settleCandidates(const ContactTracker::BodyPairs& touching, float
     std::vector<PhysicsBody*> settledNow;
     settledNow.swap(m_waking);
     if (settledNow.empty()) return;
+    std::vector<PhysicsBody*> parking;
+    auto consider = [&](PhysicsBody& body) {
+        if (body.parking || !mayPark(body)) return;
+        body.parking = true;
+        parking.push_back(&body);
+    };
     std::vector<PhysicsBody*> retry;
     retry.swap(m_unparked);
-    for (PhysicsBody* body : retry) {
-        tryPark(*body);
-        if (body->settled && !body->parked) m_unparked.push_back(body);
-    }
+    for (PhysicsBody* body : retry) consider(*body);
     for (PhysicsBody* body : settledNow) {
         if (!body->settled || body->parked) continue;
         btBroadphaseProxy* proxy = body->body->getBroadphaseHandle();
@@ -132,8 +136,11 @@ void Settling::settleCandidates(const ContactTracker::BodyPairs& touching, float
             PhysicsBody* other = bodyOf(object);
             if (other && other != body && other->settled) near.push_back(other);
         });
-        for (PhysicsBody* b : near) tryPark(*b);
+        for (PhysicsBody* b : near) consider(*b);
     }
+    park(parking);
+    for (PhysicsBody* body : retry)
+        if (body->settled && !body->parked) m_unparked.push_back(body);
 }
 
 void Settling::settle(PhysicsBody& body) {
@@ -172,13 +179,16 @@ void Settling::unsettle(PhysicsBody& body) {
     body.rigidbody->m_settled = false;
     --m_settledCount;
     m_contacts.thaw(body);
+    // What it rests on and leans against is in Bullet's world for its first
+    // step, as without parking.
+    bringBackNear(b);
     if (onUnsettle) onUnsettle(body);
 }
 
 // ---------------------------------------------------------------- parking
 
-void Settling::tryPark(PhysicsBody& body) {
-    if (!body.settled || body.parked || !body.everWoken) return;
+bool Settling::mayPark(const PhysicsBody& body) {
+    if (!body.settled || body.parked || !body.everWoken) return false;
     btBroadphaseProxy* proxy = body.body->getBroadphaseHandle();
     btVector3 grow(kMargin, kMargin, kMargin);
     bool blocked = false;
@@ -187,41 +197,75 @@ void Settling::tryPark(PhysicsBody& body) {
         if (!other || other == &body || other->kind == PhysicsBody::Trigger) return;
         if (!other->fixedInPlace()) blocked = true;
     });
-    if (!blocked) park(body);
+    return !blocked;
 }
 
-void Settling::park(PhysicsBody& body) {
-    btRigidBody& b = *body.body;
-    btBroadphaseProxy* proxy = b.getBroadphaseHandle();
-    body.bulletUid = proxy->m_uniqueId;
-    // Its pairs leave the pair cache without their algorithms, which keep
-    // their manifolds (out of the dispatcher's list meanwhile).
-    std::vector<btCollisionObject*> near;
-    eachInBox(m_broadphase, proxy->m_aabbMin, proxy->m_aabbMax, [&](btCollisionObject* object) {
-        if (object != &b) near.push_back(object);
-    });
-    btOverlappingPairCache& pairs = *m_broadphase.getOverlappingPairCache();
-    for (btCollisionObject* object : near) {
-        PhysicsBody* other = bodyOf(object);
-        btBroadphaseProxy* otherProxy = object->getBroadphaseHandle();
-        if (!other || !otherProxy) continue;
-        btBroadphasePair* pair = pairs.findPair(proxy, otherProxy);
-        if (!pair || !pair->m_algorithm) continue;
+namespace {
+
+// Moves `item` from `from` to `to` in `array`, the others keeping their order.
+template <class T, class Placed>
+void moveWithin(btAlignedObjectArray<T>& array, int from, int to, Placed&& placed) {
+    T item = array[from];
+    for (int i = from; i < to; ++i) placed(array[i] = array[i + 1], i);
+    for (int i = from; i > to; --i) placed(array[i] = array[i - 1], i);
+    placed(array[to] = item, to);
+}
+
+void placeObject(btCollisionObject* object, int at) { object->setWorldArrayIndex(at); }
+void placeBody(btRigidBody*, int) {}
+
+}  // namespace
+
+void Settling::park(std::vector<PhysicsBody*>& bodies) {
+    if (bodies.empty()) return;
+    // Every pair Bullet holds for them (boxes a little apart included: the
+    // broadphase keeps a pair until its own margins part) leaves the pair
+    // cache without its algorithm, which keeps its manifolds, out of the
+    // dispatcher's list meanwhile. One walk over the pairs for all of them.
+    btBroadphasePairArray& pairs = m_broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btBroadphasePair& pair = pairs[i];
+        if (!pair.m_algorithm) continue;
+        auto* first = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* second = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        PhysicsBody* a = bodyOf(first);
+        PhysicsBody* b = bodyOf(second);
+        if (!(a && a->parking) && !(b && b->parking)) continue;
         auto kept = std::make_shared<KeptPair>();
-        kept->first = static_cast<const btCollisionObject*>(pair->m_pProxy0->m_clientObject);
-        kept->second = static_cast<const btCollisionObject*>(pair->m_pProxy1->m_clientObject);
-        kept->algorithm = pair->m_algorithm;
-        pair->m_algorithm = nullptr;
+        kept->first = first;
+        kept->second = second;
+        kept->algorithm = pair.m_algorithm;
+        pair.m_algorithm = nullptr;
         kept->algorithm->getAllContactManifolds(kept->manifolds);
-        for (int i = 0; i < kept->manifolds.size(); ++i) m_manifolds.detach(kept->manifolds[i]);
-        body.kept.push_back(kept);
-        other->kept.push_back(std::move(kept));
+        for (int m = 0; m < kept->manifolds.size(); ++m) {
+            kept->places.push_back(kept->manifolds[m]->m_index1a);
+            m_manifolds.detach(kept->manifolds[m]);
+        }
+        if (a) a->kept.push_back(kept);
+        if (b && b != a) b->kept.push_back(kept);
     }
-    m_world.removeRigidBody(&b);
-    m_parked->addCollisionObject(&b, body.group, body.mask);
-    m_parked->updateSingleAabb(&b);  // the box with Bullet's contact threshold, as it had
-    body.parked = true;
-    ++m_parkedCount;
+    btCollisionObjectArray& objects = m_world.getCollisionObjectArray();
+    btAlignedObjectArray<btRigidBody*>& moving = m_world.getNonStaticRigidBodies();
+    for (PhysicsBody* body : bodies) {
+        body->parking = false;
+        btRigidBody& b = *body->body;
+        btBroadphaseProxy* proxy = b.getBroadphaseHandle();
+        body->bulletUid = proxy->m_uniqueId;
+        body->restingLo = proxy->m_aabbMin;
+        body->restingHi = proxy->m_aabbMax;
+        // Out of Bullet's arrays with the others' order kept (Bullet itself
+        // would move its last object into the gap): the solver meets the
+        // bodies that stay in the order it met them in.
+        body->worldPlace = b.getWorldArrayIndex();
+        moveWithin(objects, body->worldPlace, objects.size() - 1, placeObject);
+        body->listPlace = moving.findLinearSearch(&b);
+        if (body->listPlace < moving.size()) moveWithin(moving, body->listPlace, moving.size() - 1, placeBody);
+        m_world.removeRigidBody(&b);
+        m_parked->addCollisionObject(&b, body->group, body->mask);
+        m_parked->updateSingleAabb(&b);  // the box with Bullet's contact threshold, as it had
+        body->parked = true;
+        ++m_parkedCount;
+    }
 }
 
 void Settling::unpark(PhysicsBody& body) {
@@ -229,8 +273,9 @@ void Settling::unpark(PhysicsBody& body) {
     m_parked->removeCollisionObject(&b);
     body.parked = false;
     --m_parkedCount;
-    // Back with the bodies that move (as it was when it settled) and with
-    // its broadphase id, so that its pairs are ordered as before.
+    // Back with the bodies that move (as it was when it settled), with its
+    // broadphase id, so that its pairs are ordered as before, and at its
+    // places in Bullet's arrays.
     int flags = b.getCollisionFlags();
     b.setCollisionFlags(flags & ~btCollisionObject::CF_STATIC_OBJECT);
     int ids = m_broadphase.m_gid;
@@ -239,30 +284,78 @@ void Settling::unpark(PhysicsBody& body) {
     m_broadphase.m_gid = ids;
     b.setCollisionFlags(flags);
     b.forceActivationState(ISLAND_SLEEPING);
-    m_world.updateSingleAabb(&b);
-    // Its kept pairs go on where they were; those with a parked partner wait
-    // for it.
+    restInTree(static_cast<btDbvtProxy&>(*b.getBroadphaseHandle()), body.restingLo, body.restingHi);
+    btCollisionObjectArray& objects = m_world.getCollisionObjectArray();
+    moveWithin(objects, objects.size() - 1, std::min(body.worldPlace, objects.size() - 1), placeObject);
+    btAlignedObjectArray<btRigidBody*>& moving = m_world.getNonStaticRigidBodies();
+    int last = moving.size() - 1;
+    if (last >= 0 && moving[last] == &b) moveWithin(moving, last, std::min(body.listPlace, last), placeBody);
+    // Its kept pairs go back where they were, in the reverse order of their
+    // leaving, each even if the boxes no longer meet (the broadphase drops it
+    // once they part, as it would have); those with a parked partner wait for
+    // it.
     btOverlappingPairCache& pairs = *m_broadphase.getOverlappingPairCache();
-    for (auto& kept : body.kept) {
-        if (!kept->algorithm) continue;
-        auto* other = const_cast<btCollisionObject*>(kept->first == &b ? kept->second : kept->first);
-        if (bodyOf(other)->parked) continue;
-        btBroadphasePair* pair = pairs.findPair(b.getBroadphaseHandle(), other->getBroadphaseHandle());
-        if (pair && !pair->m_algorithm && static_cast<const void*>(pair->m_pProxy0->m_clientObject) == kept->first) {
-            pair->m_algorithm = kept->algorithm;
-            kept->algorithm = nullptr;
-            for (int i = 0; i < kept->manifolds.size(); ++i) m_manifolds.attach(kept->manifolds[i]);
+    for (auto it = body.kept.rbegin(); it != body.kept.rend(); ++it) {
+        KeptPair& kept = **it;
+        if (!kept.algorithm) continue;
+        auto* other = const_cast<btCollisionObject*>(kept.first == &b ? kept.second : kept.first);
+        PhysicsBody* partner = bodyOf(other);
+        if (partner && partner->parked) continue;
+        btBroadphaseProxy* mine = b.getBroadphaseHandle();
+        btBroadphaseProxy* theirs = other->getBroadphaseHandle();
+        btBroadphasePair* pair = theirs ? pairs.findPair(mine, theirs) : nullptr;
+        if (!pair && theirs) pair = pairs.addOverlappingPair(mine, theirs);
+        if (pair && !pair->m_algorithm && static_cast<const void*>(pair->m_pProxy0->m_clientObject) == kept.first) {
+            pair->m_algorithm = kept.algorithm;
+            kept.algorithm = nullptr;
+            for (int m = kept.manifolds.size() - 1; m >= 0; --m) m_manifolds.attach(kept.manifolds[m], kept.places[m]);
         } else {
-            release(*kept);  // apart by now: Bullet makes a new one if they meet
+            release(kept);
         }
     }
     std::erase_if(body.kept, [](const std::shared_ptr<KeptPair>& k) { return !k->algorithm; });
 }
 
+// A proxy just created sits in the broadphase's tree of moving boxes, with
+// the shape's own box; a body that rested until it was parked had its box
+// with Bullet's contact threshold in the tree of resting boxes, and goes back
+// there (in the moving tree its box would get the margins of a moving one and
+// meet pairs it never had).
+void Settling::restInTree(btDbvtProxy& proxy, const btVector3& lo, const btVector3& hi) {
+    constexpr int resting = btDbvtBroadphase::STAGECOUNT;
+    proxy.m_aabbMin = lo;
+    proxy.m_aabbMax = hi;
+    if (proxy.stage == resting) {
+        btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        m_broadphase.m_sets[1].update(proxy.leaf, box);
+        return;
+    }
+    m_broadphase.m_sets[0].remove(proxy.leaf);
+    btDbvtProxy*& from = m_broadphase.m_stageRoots[proxy.stage];
+    if (proxy.links[0]) proxy.links[0]->links[1] = proxy.links[1];
+    else from = proxy.links[1];
+    if (proxy.links[1]) proxy.links[1]->links[0] = proxy.links[0];
+    btDbvtProxy*& to = m_broadphase.m_stageRoots[resting];
+    proxy.links[0] = nullptr;
+    proxy.links[1] = to;
+    if (to) to->links[0] = &proxy;
+    to = &proxy;
+    proxy.leaf = m_broadphase.m_sets[1].insert(btDbvtVolume::FromMM(lo, hi), &proxy);
+    proxy.stage = resting;
+}
+
+void Settling::bringBackNear(const btCollisionObject& object) {
+    if (m_parkedCount == 0) return;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    btVector3 grow(kMargin, kMargin, kMargin);
+    unparkAround(lo - grow, hi + grow);
+}
+
 void Settling::release(KeptPair& kept) {
     if (!kept.algorithm) return;
     // The algorithm gives its manifolds back to the dispatcher's list.
-    for (int i = 0; i < kept.manifolds.size(); ++i) m_manifolds.attach(kept.manifolds[i]);
+    for (int m = kept.manifolds.size() - 1; m >= 0; --m) m_manifolds.attach(kept.manifolds[m], kept.places[m]);
     kept.algorithm->~btCollisionAlgorithm();
     m_dispatcher.freeCollisionAlgorithm(kept.algorithm);
     kept.algorithm = nullptr;

@@ -40,6 +40,7 @@
 
 class btBroadphaseInterface;
 class btDbvtBroadphase;
+struct btDbvtProxy;
 class btDiscreteDynamicsWorld;
 class btCollisionWorld;
 class btCollisionDispatcher;
@@ -63,11 +64,11 @@ public:
     static constexpr float kMargin = 0.02f;
 
     // The dispatcher's list of manifolds: a parked pair's manifolds leave it
-    // and come back without being destroyed.
+    // and come back at the place they had, without being destroyed.
     class ManifoldList {
     public:
         virtual void detach(btPersistentManifold* manifold) = 0;
-        virtual void attach(btPersistentManifold* manifold) = 0;
+        virtual void attach(btPersistentManifold* manifold, int place) = 0;
 
     protected:
         ~ManifoldList() = default;
@@ -120,6 +121,9 @@ public:
     // A body leaves the world: out of whichever world holds it (true when
     // that was the parked one), then out of every list here.
     bool takeOut(PhysicsBody& body);
+    // Parked bodies within kMargin of `object`'s box come back into Bullet's
+    // world, still settled (a body that can move arrives there).
+    void bringBackNear(const btCollisionObject& object);
     void forget(PhysicsBody& body);
     int settledCount() const { return m_settledCount; }
     int parkedCount() const { return m_parkedCount; }
@@ -131,9 +135,10 @@ public:
 private:
     // May a body that touches a candidate settle with it?
     bool calm(const PhysicsBody& body, float restSeconds) const;
-    // Parks a settled body when nothing that can move is near it.
-    void tryPark(PhysicsBody& body);
-    void park(PhysicsBody& body);
+    // A settled body may park when nothing that can move is near it.
+    bool mayPark(const PhysicsBody& body);
+    void park(std::vector<PhysicsBody*>& bodies);
+    void restInTree(btDbvtProxy& proxy, const btVector3& lo, const btVector3& hi);
     // Back into Bullet's world, still settled, its kept pairs restored.
     void unpark(PhysicsBody& body);
     // Parked bodies whose boxes meet [lo, hi] come back into Bullet's world.

@@ -11,19 +11,24 @@
 // and that nothing but fixed shapes can reach is also parked: it leaves
 // Bullet's world for a collision world of our own (no step ever runs there;
 // it answers ray casts and "what is in this box"), so that a frame costs what
-// the moving bodies cost, however many rest. Its pairs' algorithms, with their
-// contact manifolds and what the solver has learnt in them, are kept aside,
-// and its broadphase id with them: when it comes back (into Bullet's world,
-// still settled, or woken) the pairs go on as they were. A body is parked
-// when no box of a body that can move (dynamic and unsettled, asleep
-// included, kinematic, a moved collider) comes within kMargin of its own;
-// before each step every body that moved in the last one brings back, still
-// settled, the parked bodies in its reach, so that what a moving body may
-// touch is in Bullet's world, as without parking. A body that has never been
-// woken (a domino still standing where the level put it) is never parked:
-// taking it out and back reorders Bullet's object, pair and manifold arrays,
-// and the chain that hits it later would not step as it does without parking
-// (the levels' stored windows are proven on those steps).
+// the moving bodies cost, however many rest. Every pair Bullet holds for it
+// is kept aside with its algorithm, contact manifolds and what the solver has
+// learnt in them; it leaves Bullet's object array and moving-body list with
+// the others' order kept. When it comes back (into Bullet's world, still
+// settled, or woken) it takes its broadphase id, box and places again, its
+// manifolds go back to their places in the dispatcher's list and its pairs
+// into the pair cache: the solver meets the contacts in the order it met them
+// in. A body is parked when no box of a body that can move (dynamic and
+// unsettled, asleep included, kinematic, a moved collider) comes within
+// kMargin of its own. Before each step every body that moved in the last one
+// brings back, still settled, the parked bodies in its reach, and a body
+// woken or added brings back at once those within kMargin of its box, so that
+// what a moving body may touch is in Bullet's world, as without parking.
+// Bodies brought back park again when a body next settles and nothing that
+// can move is near them. A body that has never been woken (a domino still
+// standing where the level put it) is never parked, so that a level steps
+// exactly as without parking until the first fallen body parks (Bullet's
+// pair array and broadphase tree are not put back as they were).
 //
 // Before each step, every body that moves fast enough to count (dynamic
 // bodies above the thresholds, kinematic and moved colliders, teleported

@@ -1,17 +1,32 @@
 """Drawing on demand in the browser: a still page draws nothing, the first change draws at once.
 
 Run by tests/web/browser_test.py (its harness and server), after its own suites.
-window.dominoesPage.frameStats() gives the animation frames since the last
-call: how many world steps each ran, whether it drew a picture, and how many
-pointer events the page had received by then.
+window.dominoesPage.frameStats() gives the loop's ticks since the last call:
+how many world steps each ran, whether it drew a picture, and how many
+pointer events the page had received by then; "timed" names the ticks that
+the still page's timer ran in place of an animation frame.
 """
 import time
 import unittest
 
 import browser_test
 
+# Counts the page's animation-frame requests (the game's loop asks for each).
+RAF_COUNTER = """
+if (!window.__rafAsked) {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__rafAsked = [];
+  window.requestAnimationFrame = (callback) => { window.__rafAsked.push(performance.now()); return raf(callback); };
+}
+"""
+
 
 class RenderOnDemandTest(browser_test.SiteTest):
+    def fresh(self, query=""):
+        b = super().fresh(query)
+        b.js(RAF_COUNTER)
+        return b
+
     def stats(self):
         return self.browser.js("return window.dominoesPage.frameStats()")
 
@@ -20,7 +35,11 @@ class RenderOnDemandTest(browser_test.SiteTest):
         (the board of a freshly loaded level settles within about 35 world frames; a loaded
         machine gives the page fewer frames a second, each at most a tenth of a second of
         world time, so the settling is counted in steps, not seconds), and the page's picture
-        from the start of those seconds."""
+        from the start of those seconds.
+
+        Checks that the page rests meanwhile: the world steps on, on the loop's timer, and
+        no animation frame is asked for once the page has been still for over half a second
+        (from before these seconds: none of them may draw)."""
         self.stats()
         steps, deadline = 0, time.time() + 60
         while steps < 60:
@@ -28,10 +47,27 @@ class RenderOnDemandTest(browser_test.SiteTest):
             time.sleep(0.1)
             steps += sum(r["steps"] for r in self.stats()["records"])
         shown = self.browser.driver.get_screenshot_as_png()
+        start = self.browser.js("return performance.now()")
         time.sleep(seconds)
-        records = self.stats()["records"]
+        stats = self.stats()
+        records = stats["records"]
         self.assertGreater(len([r for r in records if r["steps"] > 0]), 5, "the world stopped stepping")
+        if not any(r["drawn"] for r in records):
+            self.assertTrue(stats["still"] and stats["timed"], "a still page kept its animation frames")
+            asked = self.browser.js("return window.__rafAsked.filter((t) => t > arguments[0])", start + 600)
+            self.assertEqual(asked, [], "a still page asked for animation frames")
         return records, shown
+
+    def ticks_until(self, check, what):
+        """The loop's ticks, each with whether the timer ran it, from now until one passes `check`."""
+        ticks = []
+
+        def found():
+            stats = self.stats()
+            ticks.extend((r, r["frame"] in stats["timed"]) for r in stats["records"])
+            return any(check(r) for r, _ in ticks)
+        self.browser.wait_for(found, what)
+        return ticks
 
     def test_a_still_page_draws_nothing_and_keeps_its_picture(self):
         b = self.fresh()
@@ -40,6 +76,18 @@ class RenderOnDemandTest(browser_test.SiteTest):
         # Not drawing leaves the last picture on the canvas (no cleared buffer).
         self.assertEqual(b.driver.get_screenshot_as_png(), shown)
 
+        # A new size while the page rests draws in the next animation frame.
+        small = dict(browser_test.PHONE, width=360, height=780)
+        self.stats()
+        try:
+            b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", small)
+            ticks = self.ticks_until(lambda r: r["drawn"], "a picture at the new size")
+            self.assertFalse([timed for r, timed in ticks if r["drawn"]][0], "the resize waited for a timer tick")
+        finally:
+            b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", browser_test.PHONE)
+        b.wait_for(lambda: b.page()["width"] == 390, "the phone's size again")
+        self.stats()
+
         # A tap on Play hides the title panel: drawn in the frame that steps past it.
         b.tap_button("Play")
         b.wait_for(lambda: b.button("Play") is None, "the title to go")
@@ -47,7 +95,8 @@ class RenderOnDemandTest(browser_test.SiteTest):
         self.assertNotEqual(b.driver.get_screenshot_as_png(), shown)
 
         # A finger held still while aiming draws nothing; its first move
-        # turns the ball and draws in the first frame that steps after it.
+        # after that long still moment turns the ball and draws in the first
+        # animation frame that steps after it (not in a timer tick).
         page = b.page()
         x, y = page["width"] * 0.5, page["height"] * 0.75
         b.touch("touchStart", x, y)
@@ -55,9 +104,10 @@ class RenderOnDemandTest(browser_test.SiteTest):
         self.assertEqual([r["frame"] for r in records if r["drawn"]], [], "a finger held still drew")
         inputs = records[-1]["inputs"]
         b.touch("touchMove", x + 30, y)
-        after = b.wait_for(lambda: [r for r in self.stats()["records"] if r["inputs"] > inputs and r["steps"] > 0],
-                           "a frame after the move")
-        self.assertTrue(after[0]["drawn"], after[:3])
+        after = lambda r: r["inputs"] > inputs and r["steps"] > 0  # noqa: E731
+        first, timed = next(t for t in self.ticks_until(after, "a frame after the move") if after(t[0]))
+        self.assertTrue(first["drawn"], first)
+        self.assertFalse(timed, "the move waited for a timer tick")
         b.touch("touchEnd", x + 30, y)
 
 

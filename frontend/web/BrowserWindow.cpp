@@ -161,9 +161,11 @@ public:
     // pointer or key event, a resize, the page hidden or shown): back to
     // animation frames at once if the loop was resting on its timer, so
     // that the change draws in the next animation frame. A pointer or key
-    // event first runs the world steps that were due before it (the timer
-    // ticks leave up to one tick's time unstepped), so that it reaches the
-    // world at the same point of its time as between animation frames.
+    // event first runs the world steps that were due before it but the
+    // last (the timer ticks leave up to one tick's time unstepped), so that
+    // it reaches the world at about the same point of its time as between
+    // animation frames, and the next animation frame still has a step to
+    // take it in and draw it.
     void wake(bool input) {
         m_activeAt = emscripten_get_now();
         if (!m_still) return;
@@ -171,8 +173,8 @@ public:
             FrameRecord record;
             record.frame = ++m_frames;
             record.inputs = m_inputs;
-            if (!step(record)) return;
-            keep(record, false);
+            if (!step(record, 1)) return;
+            if (record.steps > 0) keep(record, false);
         }
         m_still = false;
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
@@ -234,8 +236,9 @@ public:
 
 private:
     // The world's fixed steps for the time since the last call, into
-    // `record`. False when the game has ended (the loop is stopped).
-    bool step(FrameRecord& record) {
+    // `record`, but the last `leave` of them (left for the next call).
+    // False when the game has ended (the loop is stopped).
+    bool step(FrameRecord& record, int leave = 0) {
         engine::World& world = m_driver.world();
         const double now = emscripten_get_now();
         const double passed = std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
@@ -244,7 +247,7 @@ private:
         m_pending += passed;
         // At least one step on the first call, so the first picture is a real frame.
         if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
-        while (m_pending >= m_options.frameSeconds) {
+        while (m_pending >= m_options.frameSeconds * (1 + leave)) {
             m_pending -= m_options.frameSeconds;
             const double start = emscripten_get_now();
             const bool more = m_driver.frame(m_options.frameSeconds);

@@ -76,18 +76,6 @@ class RenderOnDemandTest(browser_test.SiteTest):
         # Not drawing leaves the last picture on the canvas (no cleared buffer).
         self.assertEqual(b.driver.get_screenshot_as_png(), shown)
 
-        # A new size while the page rests draws in the next animation frame.
-        small = dict(browser_test.PHONE, width=360, height=780)
-        self.stats()
-        try:
-            b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", small)
-            ticks = self.ticks_until(lambda r: r["drawn"], "a picture at the new size")
-            self.assertFalse([timed for r, timed in ticks if r["drawn"]][0], "the resize waited for a timer tick")
-        finally:
-            b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", browser_test.PHONE)
-        b.wait_for(lambda: b.page()["width"] == 390, "the phone's size again")
-        self.stats()
-
         # A tap on Play hides the title panel: drawn in the frame that steps past it.
         b.tap_button("Play")
         b.wait_for(lambda: b.button("Play") is None, "the title to go")

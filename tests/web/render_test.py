@@ -37,9 +37,9 @@ class RenderOnDemandTest(browser_test.SiteTest):
         world time, so the settling is counted in steps, not seconds), and the page's picture
         from the start of those seconds.
 
-        Checks that the page rests meanwhile: the world steps on, on the loop's timer, and
-        no animation frame is asked for once the page has been still for over half a second
-        (from before these seconds: none of them may draw)."""
+        Checks that the page rests meanwhile: the world steps on, on the loop's timer, in
+        step with the wall clock, and no animation frame is asked for once the page has been
+        still for over half a second (from before these seconds: none of them may draw)."""
         self.stats()
         steps, deadline = 0, time.time() + 60
         while steps < 60:
@@ -47,15 +47,20 @@ class RenderOnDemandTest(browser_test.SiteTest):
             time.sleep(0.1)
             steps += sum(r["steps"] for r in self.stats()["records"])
         shown = self.browser.driver.get_screenshot_as_png()
-        start = self.browser.js("return performance.now()")
+        start = self.browser.js("const t = performance.now(); window.dominoesPage.frameStats(); return t")
         time.sleep(seconds)
-        stats = self.stats()
+        end, stats = self.browser.js("return [performance.now(), window.dominoesPage.frameStats()]")
         records = stats["records"]
         self.assertGreater(len([r for r in records if r["steps"] > 0]), 5, "the world stopped stepping")
         if not any(r["drawn"] for r in records):
             self.assertTrue(stats["still"] and stats["timed"], "a still page kept its animation frames")
             asked = self.browser.js("return window.__rafAsked.filter((t) => t > arguments[0])", start + 600)
             self.assertEqual(asked, [], "a still page asked for animation frames")
+            # Each timer tick catches up the time since the last one (a loaded machine may
+            # delay a tick past the 0.1 s clamp now and then; the last tick's time is not
+            # stepped yet).
+            due = (end - start) / 1000 * 60
+            self.assertGreater(sum(r["steps"] for r in records), 0.8 * due - 4, "the resting world lost time")
         return records, shown
 
     def ticks_until(self, check, what):

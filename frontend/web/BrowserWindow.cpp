@@ -149,8 +149,8 @@ public:
         }
     }
 
-    // The one place that decides whether the world advances in this
-    // animation frame. A frame in which it may not still draws what changed
+    // The one place that decides whether the world advances in this tick
+    // of the loop. A tick in which it may not still draws what changed
     // (a resize); the time it stood still is not caught up afterwards.
     // While the page is hidden or asks to be turned upright no time passes
     // for the world (nor for its timers): it goes on where it was. The
@@ -171,10 +171,13 @@ public:
         if (!m_still) return;
         if (input) {
             FrameRecord record;
-            record.frame = ++m_frames;
+            record.frame = m_frames + 1;
             record.inputs = m_inputs;
             if (!step(record, 1)) return;
-            if (record.steps > 0) keep(record, false);
+            if (record.steps > 0) {
+                ++m_frames;
+                keep(record, false);
+            }
         }
         m_still = false;
         emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);

@@ -33,6 +33,8 @@ tests/web/browser_test.py sets it up.
   the renderer processes' main threads from /proc (no DevTools involved:
   the busiest renderer's, the page's), with the CPU of all the browser's
   processes beside it, in cores (those that ended meanwhile left out).
+  `--rates=` leaves out the ball runs: the still screens alone take about
+  a minute.
 - Window (when PROGRAM is built and Xvfb is there): the title screen and a
   finger held still for 5 s in the window: pictures drawn per second and
   the main thread's work (the frame statistics' world and drawing time)

@@ -217,15 +217,16 @@ def ball_run(phone, url, level, rate, seconds):
     return records, outside
 
 
+def cpu_seconds(pid, thread=None):
+    """User and system CPU seconds so far of a process, or of one of its threads (/proc)."""
+    stat = f"/proc/{pid}/task/{thread}/stat" if thread else f"/proc/{pid}/stat"
+    fields = pathlib.Path(stat).read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def browser_cpu(phone):
     """The browser's processes (/proc): {pid: (CPU seconds so far, of them its main thread's or None when
     the process is no renderer)}."""
-    tick = os.sysconf("SC_CLK_TCK")
-
-    def seconds(stat):
-        fields = pathlib.Path(stat).read_text().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / tick
-
     parents = {}
     for entry in pathlib.Path("/proc").iterdir():
         if entry.name.isdigit():
@@ -240,7 +241,7 @@ def browser_cpu(phone):
         with contextlib.suppress(OSError):
             renderer = b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
             # (a process's main thread has the process's id)
-            found[pid] = (seconds(f"/proc/{pid}/stat"), seconds(f"/proc/{pid}/task/{pid}/stat") if renderer else None)
+            found[pid] = (cpu_seconds(pid), cpu_seconds(pid, pid) if renderer else None)
     return found
 
 
@@ -428,7 +429,6 @@ def window(program, seconds=5.0):
 
 def program_main_thread(run, program):
     """(time, CPU seconds) of `program`'s main thread (/proc), every 0.1 s while `run` (its xvfb-run) lives."""
-    tick = os.sysconf("SC_CLK_TCK")
     samples, pid = [], None
     while run.poll() is None:
         time.sleep(0.1)
@@ -438,8 +438,7 @@ def program_main_thread(run, program):
                             (e / "cmdline").read_bytes().split(b"\0")[0] == program.encode()), None)
             if pid is None:
                 continue
-            fields = pathlib.Path(f"/proc/{pid}/task/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-            samples.append((time.monotonic(), (int(fields[11]) + int(fields[12])) / tick))
+            samples.append((time.monotonic(), cpu_seconds(pid, pid)))
     return samples or [(0, 0)]
 
 

@@ -12,7 +12,8 @@
 //   IdleFrame/N    World::frame(1/60) after the chain has fallen and every
 //                  domino has settled: the floor of a
 //                  frame in which nothing moves; one iteration is 60 frames
-//   IdleBare/N     Bullet's bare step on that same rested world
+//   IdleBare/N     Bullet's bare step on that same rested world, every
+//                  settled body in Bullet's world (as without parking)
 // N dominoes (40 ... 1000) in a line with a detector volume over it and the
 // ball rolling into the first one. One iteration is one whole chain: the
 // frames from the push until the last domino has fallen, the larger count of
@@ -166,6 +167,8 @@ std::unique_ptr<ChainWorld> restedChain(int count) {
 void idle(benchmark::State& state, bool bare) {
     auto services = quietServices();
     auto w = restedChain(int(state.range(0)));
+    state.counters["parked"] = w->physics->parkedCount();
+    if (bare) w->physics->unparkAll();
     for (auto _ : state)
         for (int frame = 0; frame < 60; ++frame) {
             if (bare) w->physics->bulletWorld().stepSimulation(kFrame, 8, 1.0f / 120.0f);

@@ -22,7 +22,7 @@ namespace {
 // Bullet's dispatcher, except that a trigger that has not moved learns
 // nothing new from a body that cannot move (asleep, settled or fixed): the
 // pair is skipped and listed, and keeps the state it had.
-class Dispatcher : public btCollisionDispatcher {
+class Dispatcher : public btCollisionDispatcher, public Settling::ManifoldList {
 public:
     using Skipped = std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>>;
     Dispatcher(btCollisionConfiguration* config, Skipped* skipped, const int64_t* step)
@@ -36,6 +36,27 @@ public:
             return false;
         }
         return btCollisionDispatcher::needsCollision(a, b);
+    }
+    // A parked pair's manifold leaves the list and comes back at the place it
+    // had (or the end, if the list is shorter now); the others keep their
+    // order, which is the order the solver meets them in.
+    void detach(btPersistentManifold* manifold) override {
+        int at = manifold->m_index1a;
+        for (int i = at; i + 1 < m_manifoldsPtr.size(); ++i) {
+            m_manifoldsPtr[i] = m_manifoldsPtr[i + 1];
+            m_manifoldsPtr[i]->m_index1a = i;
+        }
+        m_manifoldsPtr.pop_back();
+    }
+    void attach(btPersistentManifold* manifold, int place) override {
+        m_manifoldsPtr.push_back(manifold);
+        int i = m_manifoldsPtr.size() - 1;
+        for (; i > place && i > 0; --i) {
+            m_manifoldsPtr[i] = m_manifoldsPtr[i - 1];
+            m_manifoldsPtr[i]->m_index1a = i;
+        }
+        m_manifoldsPtr[i] = manifold;
+        manifold->m_index1a = i;
     }
 
 private:
@@ -69,7 +90,8 @@ Physics::Physics()
                                                         m_config.get())),
       m_slots(std::make_unique<SlotTable>()),
       m_contacts(std::make_unique<ContactTracker>(*m_slots)),
-      m_settling(std::make_unique<Settling>(*m_broadphase, *m_contacts, m_steps)) {
+      m_settling(std::make_unique<Settling>(*m_world, static_cast<btDbvtBroadphase&>(*m_broadphase), *m_dispatcher,
+                                            static_cast<Dispatcher&>(*m_dispatcher), *m_contacts, m_steps)) {
     m_world->setGravity(bt(m_gravity));
     m_world->getSolverInfo().m_numIterations = 10;
     // Only bodies that may move get their boxes recomputed each step: a
@@ -165,9 +187,10 @@ void Physics::writeBack() {
     for (PhysicsRecord* record : m_awake) {
         PhysicsBody* body = record->solid.get();
         if (!body || body->kind != PhysicsBody::Dynamic || body->settled) continue;
-        m_settling->observe(*body, limits);
         const btTransform& w = body->body->getWorldTransform();
-        if (samePose(w, body->written)) continue;
+        bool moved = !samePose(w, body->written);
+        m_settling->observe(*body, limits, moved);
+        if (!moved) continue;
         body->written = w;
         btTransform pose = w * body->offset.inverse();
         Transform& t = record->raw->transform();
@@ -185,5 +208,9 @@ void Physics::writeBack() {
 }
 
 std::vector<Collider*> Physics::overlapping(const Collider& trigger) const { return m_contacts->overlapping(trigger); }
+
+int Physics::parkedCount() const { return m_settling->parkedCount(); }
+
+void Physics::unparkAll() { m_settling->unparkAll(); }
 
 }  // namespace engine

@@ -31,7 +31,8 @@
 //
 // Settling (Rigidbody::canSettle): a body that has rested, with everything it
 // touches, for settleSeconds becomes a fixed shape where it is until something
-// moves into its reach or code changes it (engine/physics/Settling.h).
+// moves into its reach or code changes it; one that only fixed shapes can
+// reach leaves Bullet's world meanwhile (engine/physics/Settling.h).
 //
 // Objects at rest (fixed colliders, settled bodies; no parent, nothing on its
 // way) cost no step: the sync walks the other records only, learns of a
@@ -134,6 +135,11 @@ public:
     int64_t stepCount() const { return m_steps; }
     // Colliders now inside `trigger`, oldest collider first.
     std::vector<Collider*> overlapping(const Collider& trigger) const;
+    // Settled bodies out of Bullet's world (Settling.h), and all of them put
+    // back, still settled: Bullet's bare step on the world as it would be
+    // without parking (benchmarks).
+    int parkedCount() const;
+    void unparkAll();
 
     // Called by Collider and Rigidbody hooks.
     void objectChanged(GameObject& object);

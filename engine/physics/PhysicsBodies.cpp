@@ -284,9 +284,15 @@ std::unique_ptr<PhysicsBody> Physics::buildBody(PhysicsRecord& record, const std
     return body;
 }
 
-void Physics::addToWorld(PhysicsBody& body) { m_world->addRigidBody(body.body.get(), body.group, body.mask); }
+void Physics::addToWorld(PhysicsBody& body) {
+    m_world->addRigidBody(body.body.get(), body.group, body.mask);
+    // What it arrives next to is in Bullet's world for its first step.
+    if (!body.fixedInPlace()) m_settling->bringBackNear(*body.body);
+}
 
-void Physics::removeFromWorld(PhysicsBody& body) { m_world->removeRigidBody(body.body.get()); }
+void Physics::removeFromWorld(PhysicsBody& body) {
+    if (!m_settling->takeOut(body)) m_world->removeRigidBody(body.body.get());
+}
 
 // Rigidbody and material values that change in place.
 void Physics::applyBodyParams(PhysicsBody& body) {
@@ -302,7 +308,7 @@ void Physics::applyBodyParams(PhysicsBody& body) {
     float mass = std::max(kMinMass, rb.mass);
     if (mass != body.mass) {
         // Bullet needs the body out of the world while its mass changes.
-        bool inWorld = b.isInWorld();
+        bool inWorld = b.isInWorld() && !body.parked;
         if (inWorld) m_world->removeRigidBody(&b);
         btVector3 inertia;
         body.shape->calculateLocalInertia(mass, inertia);

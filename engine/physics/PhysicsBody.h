@@ -27,6 +27,8 @@ namespace engine {
 
 class Rigidbody;
 struct PhysicsRecord;
+// A parked body's pair, kept aside with its manifolds (Settling.cpp).
+struct KeptPair;
 
 inline btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -67,6 +69,18 @@ struct PhysicsBody {
     bool settled = false;
     float restSeconds = 0;  // below the thresholds without a break
     int64_t candidateAt = -1, blockedAt = -1;
+    // Parked: out of Bullet's world (Settling.h); its broadphase id there,
+    // and the pairs kept aside for it and its partners. Only a body that
+    // has been woken once parks.
+    // Its places in Bullet's object array and moving-body list, and its box
+    // in the broadphase, when it left. `parking`: chosen in this step.
+    bool parked = false;
+    bool parking = false;
+    bool everWoken = false;
+    int bulletUid = 0;
+    int worldPlace = -1, listPlace = -1;
+    btVector3 restingLo{0, 0, 0}, restingHi{0, 0, 0};
+    std::vector<std::shared_ptr<KeptPair>> kept;
 
     uint32_t slotAt(int childIndex) const {
         if (slots.size() == 1 || childIndex < 0) return slots.front();

@@ -7,6 +7,7 @@
 
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/physics/Settling.h"
 
 namespace engine {
 
@@ -91,6 +92,7 @@ std::optional<RaycastHit> Physics::raycast(const Vec3& origin, const Vec3& direc
     // reflections need the exact one.
     callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     m_world->rayTest(from, to, callback);
+    if (m_settling->parkedCount() > 0) m_settling->parkedWorld().rayTest(from, to, callback);
     if (!callback.hasHit()) return std::nullopt;
     auto* body = static_cast<const PhysicsBody*>(callback.m_collisionObject->getUserPointer());
     RaycastHit hit;

@@ -205,6 +205,35 @@ TEST_F(Settling, ABodyWhoseSupportLeavesFalls) {
     EXPECT_NEAR(o.transform().position().y, 0.25f, 0.01f);
 }
 
+// Bodies that fell once and settled leave Bullet's world while nothing can
+// reach them (the last to settle when a body settles after them). One of them
+// woken meets what it rests on in its very first step (it does not sink), and
+// what rests on a support that goes away falls.
+TEST_F(Settling, BodiesOutOfTheWorldAreThereForWhatWakes) {
+    floor();
+    GameObject& shelf = object("Shelf", {3, 1, 0});
+    box(shelf, {1, 0.2f, 1});
+    GameObject& bottom = crate("Bottom", {0, 0.25f, 0});
+    GameObject& top = crate("Top", {0, 0.75f, 0});
+    GameObject& onShelf = crate("OnShelf", {3, 1.35f, 0});
+    simulate(1.5);
+    for (GameObject* o : {&bottom, &top, &onShelf}) o->getComponent<Rigidbody>()->wakeUp();
+    simulate(1.5);
+    crate("Later", {-5, 1, 0});
+    simulate(1.5);
+    ASSERT_EQ(physics.parkedCount(), 3);
+
+    Vec3 before = top.transform().position();
+    top.getComponent<Rigidbody>()->wakeUp();
+    world.frame(1.0f / 60);
+    EXPECT_LT((top.transform().position() - before).length(), 1e-4f);
+    EXPECT_EQ(bottom.getComponent<Rigidbody>()->rest(), Rigidbody::Rest::Settled);
+
+    world.destroy(shelf);
+    simulate(1);
+    EXPECT_NEAR(onShelf.transform().position().y, 0.25f, 0.01f);
+}
+
 // A body at rest does not settle while something moves on it: a ball that
 // rolls across a heavy slab keeps the slab in the simulation.
 TEST_F(Settling, NothingSettlesWhileAPartnerMoves) {

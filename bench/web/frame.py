@@ -23,13 +23,24 @@ tests/web/browser_test.py sets it up.
   wrapped requestAnimationFrame), beside the game's own sum for the same
   callbacks (steps + drawing), so the two can be compared.
 - Still screens (1 x): the title screen, a finger held still while aiming,
-  a settled board after a won level: pictures drawn per second and the main
-  thread's busy share (DevTools Performance.getMetrics TaskDuration over
-  the wall time).
+  a settled board after a won level, beside two pages of the same size for
+  the browser's own floor (a blank page; one that only runs an empty
+  requestAnimationFrame loop): pictures drawn per second, the loop's ticks
+  and animation frames per second, and the main thread's busy share two
+  ways: DevTools Performance.getMetrics TaskDuration (the renderer main
+  thread's task time, DevTools' own commands included; nothing polls the
+  page during the measured seconds) over the wall time, and the CPU time of
+  the renderer processes' main threads from /proc (no DevTools involved:
+  the busiest renderer's, the page's), with the CPU of all the browser's
+  processes beside it, in cores (those that ended meanwhile left out).
+  `--rates=` leaves out the ball runs: the still screens alone take about
+  a minute.
 - Window (when PROGRAM is built and Xvfb is there): the title screen and a
   finger held still for 5 s in the window: pictures drawn per second and
   the main thread's work (the frame statistics' world and drawing time)
-  over the wall time, plus the whole process's CPU time over it.
+  over the wall time, the main thread's CPU time from /proc over the
+  second half of the run (event polling, pacing and swapping included),
+  plus the whole run's CPU time.
 
 - --gl-calls (instead of the above): the WebGL calls of each drawn
   animation frame of the busiest level's ball run, counted by a wrapper
@@ -213,16 +224,100 @@ def ball_run(phone, url, level, rate, seconds):
     return records, outside
 
 
-def still(phone, seconds):
-    """Pictures drawn a second and the main thread's busy share over `seconds` of a still page."""
-    phone.stats()
-    busy0, wall0 = phone.task_seconds(), time.monotonic()
+def cpu_seconds(pid, thread=None):
+    """User and system CPU seconds so far of a process, or of one of its threads (/proc)."""
+    stat = f"/proc/{pid}/task/{thread}/stat" if thread else f"/proc/{pid}/stat"
+    fields = pathlib.Path(stat).read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def browser_cpu(phone):
+    """The browser's processes (/proc): {pid: (CPU seconds so far, of them its main thread's or None when
+    the process is no renderer)}."""
+    parents = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if entry.name.isdigit():
+            with contextlib.suppress(OSError):
+                parents.setdefault(int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1]), []).append(
+                    int(entry.name))
+    found = {}
+    todo = list(parents.get(phone.driver.service.process.pid, []))
+    while todo:
+        pid = todo.pop()
+        todo += parents.get(pid, [])
+        with contextlib.suppress(OSError):
+            renderer = b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
+            # (a process's main thread has the process's id)
+            found[pid] = (cpu_seconds(pid), cpu_seconds(pid, pid) if renderer else None)
+    return found
+
+
+def cpu_between(before, after, wall):
+    """The page's renderer main thread (the busiest renderer's) and all the browser's processes, in cores."""
+    spent = {pid: (total - before.get(pid, (0, 0))[0],
+                   None if main is None else main - (before.get(pid, (0, 0))[1] or 0))
+             for pid, (total, main) in after.items()}
+    return (max((main for _, main in spent.values() if main is not None), default=0) / wall,
+            sum(total for total, _ in spent.values()) / wall)
+
+
+def still(phone, seconds, game=True):
+    """Over `seconds` of a still page: pictures drawn, loop ticks and animation frames a second, the
+    main thread's busy share (DevTools TaskDuration; renderer main thread CPU) and the browser's cores."""
+    if game:
+        phone.stats()
+    phone.js("window.__rafDurations = []")
+    busy0, cpu0, wall0 = phone.task_seconds(), browser_cpu(phone), time.monotonic()
     time.sleep(seconds)
-    busy1, wall1 = phone.task_seconds(), time.monotonic()
-    inside, outside = phone.stats()
+    busy1, cpu1, wall1 = phone.task_seconds(), browser_cpu(phone), time.monotonic()
+    inside, outside = phone.stats() if game else (None, phone.js("return window.__rafDurations || []"))
     wall = wall1 - wall0
-    drawn = sum(1 for r in inside["records"] if r["drawn"]) if inside else len(outside)
-    return drawn / wall, (busy1 - busy0) / wall, len(outside) / wall, statistics.median(outside) if outside else 0
+    records = inside["records"] if inside else []
+    main, cores = cpu_between(cpu0, cpu1, wall)
+    return dict(drawn=sum(1 for r in records if r["drawn"]) / wall, ticks=len(records) / wall,
+                frames=len(outside) / wall, busy=(busy1 - busy0) / wall, main=main, cores=cores,
+                callback=statistics.median(r["worldMs"] + r["prepareMs"] + r["sceneMs"] + r["uiMs"] for r in records)
+                if records else 0)
+
+
+# The browser's own floor for a still page of the phone's size.
+BLANK_PAGE = "data:text/html,<!doctype html><body style='margin:0;background:%23234'></body>"
+FRAME_LOOP_PAGE = ("data:text/html,<!doctype html><body style='margin:0;background:%23234'><script>"
+                   "function f() { requestAnimationFrame(f); } requestAnimationFrame(f);</script></body>")
+
+
+def still_screens(phone, url, seconds=5, label=""):
+    print(f"\nweb{': ' + label if label else ''}: still screens at 1 x, {seconds} s each: pictures drawn, the loop's ticks and animation frames"
+          " a second; main thread busy (DevTools TaskDuration; renderer main thread CPU from /proc); the"
+          " browser's processes in cores")
+    phone.throttle(1)
+    rows = []
+    for name, page in (("blank page", BLANK_PAGE), ("empty frame loop page", FRAME_LOOP_PAGE)):
+        phone.driver.get(page)
+        time.sleep(1)
+        rows.append((name, still(phone, seconds, game=False)))
+    phone.driver.get(url + "favicon.ico")
+    phone.js("window.localStorage.clear()")
+    phone.load(url)
+    time.sleep(5)  # the page's own start (its service worker caching the build) is over
+    rows.append(("title screen", still(phone, seconds)))
+    phone.tap_button("Play")
+    phone.wait_for(lambda: phone.button("Play") is None, "the title to go")
+    page = phone.page()
+    phone.touch("touchStart", page["width"] * 0.5, page["height"] * 0.75)
+    phone.touch("touchMove", page["width"] * 0.52, page["height"] * 0.75)
+    time.sleep(1)
+    rows.append(("finger held still", still(phone, seconds)))
+    phone.touch("touchEnd", page["width"] * 0.52, page["height"] * 0.75)
+    phone.start_level(url, 1)
+    phone.drag(*browser_test.level_solution(1))
+    phone.wait_for_event("level1_success", 60)
+    settle(phone)
+    rows.append(("settled board (won)", still(phone, seconds)))
+    for name, r in rows:
+        print(f"  {name:22s} {r['drawn']:6.2f} drawn/s  {r['ticks']:3.0f} ticks/s  {r['frames']:3.0f} animation"
+              f" frames/s  busy {r['busy'] * 100:4.1f} % (DevTools)  {r['main'] * 100:4.1f} % (main thread CPU)"
+              f"  browser {r['cores']:.3f} cores  (ticks {r['callback']:.2f} ms median)")
 
 
 def settle(phone, seconds=40):
@@ -299,34 +394,7 @@ def web(sites, rounds, rates, skip_still):
         if skip_still:
             return
         for site, url in zip(sites, urls):
-            still_screens(phone, url, site if len(sites) > 1 else "")
-
-
-def still_screens(phone, url, label):
-    print(f"\nweb{': ' + label if label else ''}: still screens at 1 x, 5 s each: pictures drawn a second,"
-          " main thread busy, animation frames a second")
-    phone.throttle(1)
-    phone.driver.get(url + "favicon.ico")
-    phone.js("window.localStorage.clear()")
-    phone.load(url)
-    time.sleep(5)  # the page's own start (its service worker caching the build) is over
-    rows = [("title screen",) + still(phone, 5)]
-    phone.tap_button("Play")
-    phone.wait_for(lambda: phone.button("Play") is None, "the title to go")
-    page = phone.page()
-    phone.touch("touchStart", page["width"] * 0.5, page["height"] * 0.75)
-    phone.touch("touchMove", page["width"] * 0.52, page["height"] * 0.75)
-    time.sleep(1)
-    rows.append(("finger held still",) + still(phone, 5))
-    phone.touch("touchEnd", page["width"] * 0.52, page["height"] * 0.75)
-    phone.start_level(url, 1)
-    phone.drag(*browser_test.level_solution(1))
-    phone.wait_for_event("level1_success", 60)
-    settle(phone)
-    rows.append(("settled board (won)",) + still(phone, 5))
-    for name, drawn, busy, frames, callback in rows:
-        print(f"  {name:22s} {drawn:6.2f} drawn/s  {busy * 100:5.1f} % busy  ({frames:.0f} animation frames/s,"
-              f" callbacks {callback:.2f} ms median)")
+            still_screens(phone, url, label=site if len(sites) > 1 else "")
 
 
 def window(program, seconds=5.0):
@@ -334,7 +402,7 @@ def window(program, seconds=5.0):
         print(f"\nwindow: {program} not built; skipped")
         return
     print(f"\nwindow: still screens under Xvfb, 390 x 844, {seconds:.0f} s each: pictures drawn a second,"
-          " main thread work (frame statistics) and process CPU over the wall time")
+          " main thread work (frame statistics) and main thread CPU (/proc) over the wall time")
     frames = int(seconds * 60)
     # (30 frames of commands, then the finger held to the run's end)
     held = "{\"wait\": 8}\n{\"click\": \"%s\"}\n{\"wait\": 19}\n{\"pointer\": \"down\", \"x\": 0.5, \"y\": 0.25}\n" \
@@ -351,8 +419,11 @@ def window(program, seconds=5.0):
                 pathlib.Path(path).write_text(script)
                 command += ["--script", path]
             before = resource.getrusage(resource.RUSAGE_CHILDREN)
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+            run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+            samples = program_main_thread(run, program)
+            if run.wait():
+                raise subprocess.CalledProcessError(run.returncode, command)
             after = resource.getrusage(resource.RUSAGE_CHILDREN)
             records = [json.loads(line) for line in pathlib.Path(stats).read_text().splitlines()]
             # The last second: start-up and the first pictures are over.
@@ -360,8 +431,27 @@ def window(program, seconds=5.0):
             drawn = sum(1 for r in tail if r["drawn"]) / (len(tail) / 60)
             work = sum(r["worldMs"] + r["prepareMs"] + r["sceneMs"] + r["uiMs"] for r in tail) / 1000 / (len(tail) / 60)
             cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+            # The same stretch from outside: the program's main thread CPU over the second half of its life.
+            (t0, c0), (t1, c1) = samples[len(samples) // 2], samples[-1]
+            outside = (c1 - c0) / (t1 - t0) if t1 > t0 else float("nan")
             print(f"  {name:22s} {drawn:6.2f} drawn/s  {work * 100:5.1f} % main thread busy"
-                  f"  (whole run {cpu:.2f} s CPU for {len(records)} frames, Xvfb included)")
+                  f"  ({outside * 100:.1f} % main thread CPU from /proc; whole run {cpu:.2f} s CPU for"
+                  f" {len(records)} frames, Xvfb included)")
+
+
+def program_main_thread(run, program):
+    """(time, CPU seconds) of `program`'s main thread (/proc), every 0.1 s while `run` (its xvfb-run) lives."""
+    samples, pid = [], None
+    while run.poll() is None:
+        time.sleep(0.1)
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            if pid is None:
+                pid = next((int(e.name) for e in pathlib.Path("/proc").iterdir() if e.name.isdigit() and
+                            (e / "cmdline").read_bytes().split(b"\0")[0] == program.encode()), None)
+            if pid is None:
+                continue
+            samples.append((time.monotonic(), cpu_seconds(pid, pid)))
+    return samples or [(0, 0)]
 
 
 def gl_calls(sites, rates):

@@ -118,10 +118,11 @@ public:
         return true;
     }
 
-    // One animation frame: the world's fixed steps for the time that
-    // passed (none while it may not step), then a picture if it changed.
-    // Not drawing leaves the canvas as it is: the page shows the last
-    // picture (the drawing buffer is only presented after it was drawn to).
+    // One tick of the loop (an animation frame, or a timer tick while the
+    // page is still): the world's fixed steps for the time that passed
+    // (none while it may not step), then a picture if it changed. Not
+    // drawing leaves the canvas as it is: the page shows the last picture
+    // (the drawing buffer is only presented after it was drawn to).
     void tick() {
         measure();
         engine::World& world = m_driver.world();
@@ -130,32 +131,13 @@ public:
         FrameRecord record;
         record.frame = ++m_frames;
         record.inputs = m_inputs;
-        const double now = emscripten_get_now();
-        const double passed = std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
-        m_last = now;
-        if (worldMayStep()) {
-            m_pending += passed;
-            // At least one step on the first call, so the first picture is a real frame.
-            if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
-            while (m_pending >= m_options.frameSeconds) {
-                m_pending -= m_options.frameSeconds;
-                const double start = emscripten_get_now();
-                const bool more = m_driver.frame(m_options.frameSeconds);
-                record.stepMs = emscripten_get_now() - start;
-                record.worldMs += record.stepMs;
-                record.physicsMs = world.lastPhysicsSeconds() * 1000.0;
-                ++record.steps;
-                if (!more) {
-                    emscripten_cancel_main_loop();
-                    dom_page_call("quit");
-                    return;
-                }
-            }
-        }
+        const bool timed = m_still;
+        if (!step(record)) return;
         record.drawn = draw();
         record.paint = m_painter.timings();
-        m_stats.push_back(record);
-        if (m_stats.size() > kKeptStats) m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
+        keep(record, timed);
+        pace(record.drawn || record.inputs != m_inputsSeen);
+        m_inputsSeen = record.inputs;
         // (Until the string tables are read the index is only the default.)
         if (VEMULocalization::m_stringData && m_language != VEMULocalization::m_currentLanguageIndex) {
             m_language = VEMULocalization::m_currentLanguageIndex;
@@ -167,22 +149,59 @@ public:
         }
     }
 
-    // The one place that decides whether the world advances in this
-    // animation frame. A frame in which it may not still draws what changed
+    // The one place that decides whether the world advances in this tick
+    // of the loop. A tick in which it may not still draws what changed
     // (a resize); the time it stood still is not caught up afterwards.
     // While the page is hidden or asks to be turned upright no time passes
     // for the world (nor for its timers): it goes on where it was. The
     // first frame always steps, so that the first picture is a real frame.
     bool worldMayStep() const { return !m_drawn || !dom_page_paused(); }
 
+    // Something from outside that may change the picture or the pause (a
+    // pointer or key event, a resize, the page hidden or shown): back to
+    // animation frames at once if the loop was resting on its timer, so
+    // that the change draws in the next animation frame. A pointer or key
+    // event first runs the world steps that were due before it but the
+    // last (the timer ticks leave up to one tick's time unstepped), so that
+    // it reaches the world at about the same point of its time as between
+    // animation frames, and the next animation frame still has a step to
+    // take it in and draw it.
+    void wake(bool input) {
+        m_activeAt = emscripten_get_now();
+        if (!m_still) return;
+        if (input) {
+            FrameRecord record;
+            record.frame = m_frames + 1;
+            record.inputs = m_inputs;
+            if (!step(record, 1)) return;
+            if (record.steps > 0) {
+                ++m_frames;
+                keep(record, false);
+            }
+        }
+        m_still = false;
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        // Pausing and resuming drops the pending timer tick and asks for
+        // the next animation frame now.
+        emscripten_pause_main_loop();
+        emscripten_resume_main_loop();
+    }
+
     // The frames since the last call, as a JSON array (FrameStats.h), and
     // how many frames and pictures there were in all.
+    // "timed": the frames among them that the still page's timer ran (the
+    // others are animation frames, or steps run before an input).
     std::string frameStats() {
         std::string out = "{\"frames\":" + std::to_string(m_frames) + ",\"drawn\":" + std::to_string(m_drawnFrames) +
-                          ",\"records\":[";
-        for (size_t i = 0; i < m_stats.size(); ++i) out += (i ? "," : "") + m_stats[i].json();
+                          ",\"still\":" + (m_still ? "true" : "false") + ",\"records\":[";
+        std::string timed;
+        for (size_t i = 0; i < m_stats.size(); ++i) {
+            out += (i ? "," : "") + m_stats[i].json();
+            if (m_timed[i]) timed += (timed.empty() ? "" : ",") + std::to_string(m_stats[i].frame);
+        }
         m_stats.clear();
-        return out + "]}";
+        m_timed.clear();
+        return out + "],\"timed\":[" + timed + "]}";
     }
 
     void back() { m_driver.world().input().pressBackKey(); }
@@ -219,6 +238,63 @@ public:
     }
 
 private:
+    // The world's fixed steps for the time since the last call, into
+    // `record`, but the last `leave` of them (left for the next call).
+    // False when the game has ended (the loop is stopped).
+    bool step(FrameRecord& record, int leave = 0) {
+        engine::World& world = m_driver.world();
+        const double now = emscripten_get_now();
+        const double passed = std::min((now - m_last) / 1000.0, static_cast<double>(engine::Time::kMaxDeltaTime));
+        m_last = now;
+        if (!worldMayStep()) return true;
+        m_pending += passed;
+        // At least one step on the first call, so the first picture is a real frame.
+        if (!m_drawn) m_pending = std::max(m_pending, static_cast<double>(m_options.frameSeconds));
+        while (m_pending >= m_options.frameSeconds * (1 + leave)) {
+            m_pending -= m_options.frameSeconds;
+            const double start = emscripten_get_now();
+            const bool more = m_driver.frame(m_options.frameSeconds);
+            record.stepMs = emscripten_get_now() - start;
+            record.worldMs += record.stepMs;
+            record.physicsMs = world.lastPhysicsSeconds() * 1000.0;
+            ++record.steps;
+            if (!more) {
+                emscripten_cancel_main_loop();
+                dom_page_call("quit");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void keep(const FrameRecord& record, bool timed) {
+        m_stats.push_back(record);
+        m_timed.push_back(timed);
+        if (m_stats.size() > kKeptStats) {
+            m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
+            m_timed.erase(m_timed.begin(), m_timed.begin() + kKeptStats / 2);
+        }
+    }
+
+    // The loop's pace, after a tick. A page that draws nothing and gets no
+    // input for kStillSeconds leaves animation frames for a timer tick
+    // every kStillTickMs: the world's steps go on (each tick catches up the
+    // time that passed, well under engine::Time's clamp), but the browser
+    // no longer makes a frame for the page 60 times a second. A tick that
+    // draws (something in the world changed) goes back to animation frames
+    // from the next one on; input does at once (wake()).
+    void pace(bool active) {
+        const double now = emscripten_get_now();
+        if (active || !m_drawn) m_activeAt = now;
+        if (m_still && active) {
+            m_still = false;
+            emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        } else if (!m_still && now - m_activeAt >= kStillSeconds * 1000.0) {
+            m_still = true;
+            emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kStillTickMs);
+        }
+    }
+
     void measure() {
         double cssWidth = 0, cssHeight = 0;
         emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
@@ -254,6 +330,7 @@ private:
         using Source = PointerInput::Source;
         const auto touch = [](int type, const EmscriptenTouchEvent* event, void* self) -> EM_BOOL {
             auto& page = *static_cast<Page*>(self);
+            page.wake(true);
             page.measure();
             ++page.m_inputs;
             for (int i = 0; i < event->numTouches; ++i) {
@@ -277,6 +354,7 @@ private:
         const auto mouse = [](int type, const EmscriptenMouseEvent* event, void* self) -> EM_BOOL {
             auto& page = *static_cast<Page*>(self);
             if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && event->button != 0) return EM_FALSE;
+            page.wake(true);
             page.measure();
             ++page.m_inputs;
             const engine::Vec2 at = page.toScreen(event->targetX, event->targetY);
@@ -296,14 +374,28 @@ private:
             EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
             [](int, const EmscriptenKeyboardEvent* event, void* self) -> EM_BOOL {
                 if (event->repeat || std::string(event->key) != "Escape") return EM_FALSE;
+                static_cast<Page*>(self)->wake(true);
                 static_cast<Page*>(self)->back();
                 return EM_TRUE;
             });
         emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE,
                                      [](int, const EmscriptenFocusEvent*, void* self) -> EM_BOOL {
+                                         static_cast<Page*>(self)->wake(true);
                                          static_cast<Page*>(self)->m_router.cancel();
                                          return EM_FALSE;
                                      });
+        // A new size or the page shown again draws at once; hidden, the
+        // page gets no animation frames (and the world waits, paused()).
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                       [](int, const EmscriptenUiEvent*, void* self) -> EM_BOOL {
+                                           static_cast<Page*>(self)->wake(false);
+                                           return EM_FALSE;
+                                       });
+        emscripten_set_visibilitychange_callback(
+            this, EM_FALSE, [](int, const EmscriptenVisibilityChangeEvent*, void* self) -> EM_BOOL {
+                static_cast<Page*>(self)->wake(false);
+                return EM_FALSE;
+            });
     }
 
     FrameDriver& m_driver;
@@ -318,8 +410,16 @@ private:
     double m_last = 0, m_pending = 0;
     bool m_drawn = false;
     long m_frames = 0, m_drawnFrames = 0, m_inputs = 0;
+    // Pacing: resting on the timer (pace()), since when nothing was drawn
+    // or received, the input count the last tick saw.
+    static constexpr double kStillSeconds = 0.5;
+    static constexpr int kStillTickMs = 50;
+    bool m_still = false;
+    double m_activeAt = 0;
+    long m_inputsSeen = 0;
     static constexpr size_t kKeptStats = 2400;  // about 40 s of frames between two readings
     std::vector<FrameRecord> m_stats;
+    std::vector<bool> m_timed;  // per record: run by the still page's timer
     int m_language = 0;  // the game's language index the page was told of
 };
 

@@ -6,7 +6,12 @@
 // runInBrowser() sets everything up and hands the loop to the browser: one
 // call per animation frame, which runs the driver's frames in fixed steps
 // of `frameSeconds` for the time that passed (at most engine::Time's clamp
-// in one go, so a tab that was hidden does not race to catch up) and draws.
+// in one go, so a tab that was hidden does not race to catch up) and draws
+// what changed. A page that has drawn nothing and had no input for half a
+// second rests on a timer instead (a tick every 50 ms, the steps going on
+// as before), so the browser makes no frames for it; the first input,
+// resize or visibility change, or a tick that draws, brings back animation
+// frames at once.
 //
 // Input: the first finger down is the pointer until it lifts (others are
 // ignored), mouse button 0 likewise; Escape and the browser's back action

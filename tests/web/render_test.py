@@ -1,17 +1,32 @@
 """Drawing on demand in the browser: a still page draws nothing, the first change draws at once.
 
 Run by tests/web/browser_test.py (its harness and server), after its own suites.
-window.dominoesPage.frameStats() gives the animation frames since the last
-call: how many world steps each ran, whether it drew a picture, and how many
-pointer events the page had received by then.
+window.dominoesPage.frameStats() gives the loop's ticks since the last call:
+how many world steps each ran, whether it drew a picture, and how many
+pointer events the page had received by then; "timed" names the ticks that
+the still page's timer ran in place of an animation frame.
 """
 import time
 import unittest
 
 import browser_test
 
+# Counts the page's animation-frame requests (the game's loop asks for each).
+RAF_COUNTER = """
+if (!window.__rafAsked) {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__rafAsked = [];
+  window.requestAnimationFrame = (callback) => { window.__rafAsked.push(performance.now()); return raf(callback); };
+}
+"""
+
 
 class RenderOnDemandTest(browser_test.SiteTest):
+    def fresh(self, query=""):
+        b = super().fresh(query)
+        b.js(RAF_COUNTER)
+        return b
+
     def stats(self):
         return self.browser.js("return window.dominoesPage.frameStats()")
 
@@ -20,7 +35,11 @@ class RenderOnDemandTest(browser_test.SiteTest):
         (the board of a freshly loaded level settles within about 35 world frames; a loaded
         machine gives the page fewer frames a second, each at most a tenth of a second of
         world time, so the settling is counted in steps, not seconds), and the page's picture
-        from the start of those seconds."""
+        from the start of those seconds.
+
+        Checks that the page rests meanwhile: the world steps on, on the loop's timer, in
+        step with the wall clock, and no animation frame is asked for once the page has been
+        still for over half a second (from before these seconds: none of them may draw)."""
         self.stats()
         steps, deadline = 0, time.time() + 60
         while steps < 60:
@@ -28,10 +47,32 @@ class RenderOnDemandTest(browser_test.SiteTest):
             time.sleep(0.1)
             steps += sum(r["steps"] for r in self.stats()["records"])
         shown = self.browser.driver.get_screenshot_as_png()
+        start = self.browser.js("const t = performance.now(); window.dominoesPage.frameStats(); return t")
         time.sleep(seconds)
-        records = self.stats()["records"]
+        end, stats = self.browser.js("return [performance.now(), window.dominoesPage.frameStats()]")
+        records = stats["records"]
         self.assertGreater(len([r for r in records if r["steps"] > 0]), 5, "the world stopped stepping")
+        if not any(r["drawn"] for r in records):
+            self.assertTrue(stats["still"] and stats["timed"], "a still page kept its animation frames")
+            asked = self.browser.js("return window.__rafAsked.filter((t) => t > arguments[0])", start + 600)
+            self.assertEqual(asked, [], "a still page asked for animation frames")
+            # Each timer tick catches up the time since the last one (a loaded machine may
+            # delay a tick past the 0.1 s clamp now and then; the last tick's time is not
+            # stepped yet).
+            due = (end - start) / 1000 * 60
+            self.assertGreater(sum(r["steps"] for r in records), 0.8 * due - 4, "the resting world lost time")
         return records, shown
+
+    def ticks_until(self, check, what):
+        """The loop's ticks, each with whether the timer ran it, from now until one passes `check`."""
+        ticks = []
+
+        def found():
+            stats = self.stats()
+            ticks.extend((r, r["frame"] in stats["timed"]) for r in stats["records"])
+            return any(check(r) for r, _ in ticks)
+        self.browser.wait_for(found, what)
+        return ticks
 
     def test_a_still_page_draws_nothing_and_keeps_its_picture(self):
         b = self.fresh()
@@ -47,7 +88,8 @@ class RenderOnDemandTest(browser_test.SiteTest):
         self.assertNotEqual(b.driver.get_screenshot_as_png(), shown)
 
         # A finger held still while aiming draws nothing; its first move
-        # turns the ball and draws in the first frame that steps after it.
+        # after that long still moment turns the ball and draws in the first
+        # animation frame that steps after it (not in a timer tick).
         page = b.page()
         x, y = page["width"] * 0.5, page["height"] * 0.75
         b.touch("touchStart", x, y)
@@ -55,9 +97,10 @@ class RenderOnDemandTest(browser_test.SiteTest):
         self.assertEqual([r["frame"] for r in records if r["drawn"]], [], "a finger held still drew")
         inputs = records[-1]["inputs"]
         b.touch("touchMove", x + 30, y)
-        after = b.wait_for(lambda: [r for r in self.stats()["records"] if r["inputs"] > inputs and r["steps"] > 0],
-                           "a frame after the move")
-        self.assertTrue(after[0]["drawn"], after[:3])
+        after = lambda r: r["inputs"] > inputs and r["steps"] > 0  # noqa: E731
+        first, timed = next(t for t in self.ticks_until(after, "a frame after the move") if after(t[0]))
+        self.assertTrue(first["drawn"], first)
+        self.assertFalse(timed, "the move waited for a timer tick")
         b.touch("touchEnd", x + 30, y)
 
 

@@ -2,13 +2,22 @@
 // first. It stops at once with one line naming the holder (exit 2), or, with
 // --wait-for-data, waits until the first has ended and then plays on from
 // the first one's progress. A paused (SIGSTOP) holder keeps the folder.
+//
+// A headless holder plays its levels in a few tens of milliseconds, so it
+// is held at its start: its events file is a pipe that the test opens only
+// once the second program has met it. Until then the holder waits in its
+// open of the events file, with the folder taken.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,7 +82,34 @@ protected:
         root = testsupport::makeTestRoot("data-lock");
         data = root / "data";
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        ended = true;
+        if (drainer.joinable()) drainer.join();
+        if (eventsFd >= 0) ::close(eventsFd);
+        fs::remove_all(root);
+    }
+
+    // The arguments that hold a program at its start, once it has taken
+    // the folder, until release().
+    std::vector<std::string> heldAtStart(std::vector<std::string> args) {
+        events = root / "first-events";
+        EXPECT_EQ(::mkfifo(events.c_str(), 0600), 0) << std::strerror(errno);
+        args.insert(args.end(), {"--events-out", events.string()});
+        return args;
+    }
+    // Lets the held program play: its events are read as they come, by a
+    // reader open from here to the end of the test (the program opens the
+    // pipe whenever it runs next, also after a SIGCONT).
+    void release() {
+        eventsFd = ::open(events.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(eventsFd, 0) << std::strerror(errno);
+        drainer = std::thread([this] {
+            char buffer[4096];
+            while (!ended) {
+                if (::read(eventsFd, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
 
     // Waits until `program` holds the folder: its pid is in the lock file.
     void waitForHolder(const Program& program) {
@@ -87,6 +123,14 @@ protected:
         }
         FAIL() << "the first program never took the data folder";
     }
+    // Waits until `program`'s output holds `text`.
+    void waitForText(const Program& program, const std::string& text) {
+        for (int i = 0; i < 600; ++i) {
+            if (program.text().find(text) != std::string::npos) return;
+            std::this_thread::sleep_for(10ms);
+        }
+        FAIL() << "no \"" << text << "\" in:\n" << program.text();
+    }
     std::string busyLine(const Program& holder) const {
         return "another dominoes (pid " + std::to_string(holder.pid) + ") is using " + data.string();
     }
@@ -95,16 +139,21 @@ protected:
         return platform::openSqlitePreferences((data / "prefs.sqlite").string(), quiet)->getInt(key, -1);
     }
 
-    fs::path root, data;
+    fs::path root, data, events;
+    int eventsFd = -1;
+    std::thread drainer;
+    std::atomic<bool> ended{false};
 };
 
-// The first program plays 3 levels; the second starts while it plays.
+// The first program holds the folder to play 3 levels; the second starts
+// meanwhile.
 TEST_F(DataLock, ASecondProgramStopsAtOnceAndTheFirstKeepsItsWins) {
-    Program first(data, root / "first.txt", {"--autoplay", "3"});
+    Program first(data, root / "first.txt", heldAtStart({"--autoplay", "3"}));
     waitForHolder(first);
     Program second(data, root / "second.txt", {"--autoplay", "1"});
     EXPECT_EQ(second.wait(), 2);
     EXPECT_NE(second.text().find(busyLine(first)), std::string::npos) << second.text();
+    release();
     EXPECT_EQ(first.wait(), 0) << first.text();
     EXPECT_NE(first.text().find("3 won, 0 lost"), std::string::npos);
     EXPECT_EQ(stored("level"), 4);
@@ -114,9 +163,11 @@ TEST_F(DataLock, ASecondProgramStopsAtOnceAndTheFirstKeepsItsWins) {
 // The other order of the writes: the waiting program plays after the first
 // has ended, from where the first one left the level.
 TEST_F(DataLock, ASecondProgramAskedToWaitPlaysOnFromTheFirstOnesProgress) {
-    Program first(data, root / "first.txt", {"--autoplay", "2"});
+    Program first(data, root / "first.txt", heldAtStart({"--autoplay", "2"}));
     waitForHolder(first);
     Program second(data, root / "second.txt", {"--autoplay", "1", "--wait-for-data", "120"});
+    waitForText(second, busyLine(first) + "; waiting up to 120 s");
+    release();
     EXPECT_EQ(first.wait(), 0) << first.text();
     EXPECT_EQ(second.wait(), 0) << second.text();
     EXPECT_NE(second.text().find(busyLine(first) + "; waiting up to 120 s"), std::string::npos) << second.text();
@@ -128,7 +179,7 @@ TEST_F(DataLock, ASecondProgramAskedToWaitPlaysOnFromTheFirstOnesProgress) {
 // A holder paused inside its run keeps the folder: a second program stops
 // at once, or after its wait; the holder, resumed, ends its run and keeps it.
 TEST_F(DataLock, APausedHolderKeepsTheFolder) {
-    Program first(data, root / "first.txt", {"--autoplay", "2"});
+    Program first(data, root / "first.txt", heldAtStart({"--autoplay", "2"}));
     waitForHolder(first);
     ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
     Program refused(data, root / "refused.txt", {"--autoplay", "1"});
@@ -140,6 +191,7 @@ TEST_F(DataLock, APausedHolderKeepsTheFolder) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_NE(waited.text().find(busyLine(first) + " (waited 1 s)"), std::string::npos) << waited.text();
     ASSERT_EQ(::kill(first.pid, SIGCONT), 0);
+    release();
     EXPECT_EQ(first.wait(), 0) << first.text();
     EXPECT_NE(first.text().find("2 won, 0 lost"), std::string::npos);
     EXPECT_EQ(stored("level"), 3);

@@ -197,10 +197,9 @@ public:
         std::string timed;
         for (size_t i = 0; i < m_stats.size(); ++i) {
             out += (i ? "," : "") + m_stats[i].json();
-            if (m_timed[i]) timed += (timed.empty() ? "" : ",") + std::to_string(m_stats[i].frame);
+            if (m_stats[i].timed) timed += (timed.empty() ? "" : ",") + std::to_string(m_stats[i].frame);
         }
         m_stats.clear();
-        m_timed.clear();
         return out + "],\"timed\":[" + timed + "]}";
     }
 
@@ -268,12 +267,8 @@ private:
     }
 
     void keep(const FrameRecord& record, bool timed) {
-        m_stats.push_back(record);
-        m_timed.push_back(timed);
-        if (m_stats.size() > kKeptStats) {
-            m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
-            m_timed.erase(m_timed.begin(), m_timed.begin() + kKeptStats / 2);
-        }
+        m_stats.push_back({record, timed});
+        if (m_stats.size() > kKeptStats) m_stats.erase(m_stats.begin(), m_stats.begin() + kKeptStats / 2);
     }
 
     // The loop's pace, after a tick. A page that draws nothing and gets no
@@ -418,8 +413,11 @@ private:
     double m_activeAt = 0;
     long m_inputsSeen = 0;
     static constexpr size_t kKeptStats = 2400;  // about 40 s of frames between two readings
-    std::vector<FrameRecord> m_stats;
-    std::vector<bool> m_timed;  // per record: run by the still page's timer
+    // A tick's record, and whether the still page's timer ran it.
+    struct TickRecord : FrameRecord {
+        bool timed = false;
+    };
+    std::vector<TickRecord> m_stats;
     int m_language = 0;  // the game's language index the page was told of
 };
 

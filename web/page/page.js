@@ -117,7 +117,18 @@ if (!window.dominoesNative) {
   // Sound: Web Audio, started by the first touch, click or key; suspended
   // while the page is hidden and resumed when it shows again, from
   // "suspended" or from iOS's "interrupted" (a call, another app's sound).
-  const sound = { context: null, buffers: {}, loading: {}, playing: new Set() };
+  //
+  // Making a buffer source is what a clip costs (on a phone's CPU a
+  // millisecond and more; starting a made one costs next to nothing), and
+  // clips start in the middle of the world's step: so each decoded clip
+  // keeps READY_SOURCES sources made ahead (its buffer set, connected to the
+  // shared gain of the volume it last played at), made up again as its
+  // clips end. A clip playing more often at once, or at another volume,
+  // makes its source when it starts.
+  const READY_SOURCES = 3;
+  const SHARED_GAINS = 8;  // volumes with a gain node kept; others get one per clip
+  const sound = { context: null, buffers: {}, loading: {}, playing: new Set(),
+                  gains: new Map(), ready: {} };
   function resumeAudio() {
     const context = sound.context;
     if (context && (context.state === "suspended" || context.state === "interrupted") && !document.hidden)
@@ -162,7 +173,7 @@ if (!window.dominoesNative) {
     try {
       const bytes = Module.FS.readFile("/assets/sounds/" + name + ".wav");
       sound.context.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
-        .then((buffer) => { sound.buffers[name] = buffer; })
+        .then((buffer) => { sound.buffers[name] = buffer; prepare(name, 1); })
         .catch((e) => console.warn("sound " + name + ": " + e));
     } catch (e) {
       console.warn("sound " + name + ": not packaged");
@@ -170,6 +181,43 @@ if (!window.dominoesNative) {
     return undefined;
   }
 
+  // A gain node for `volume` (0..1) into the speakers: one kept per volume,
+  // for up to SHARED_GAINS volumes; past those, one for the caller alone.
+  function gainFor(volume) {
+    let gain = sound.gains.get(volume);
+    if (gain) return gain;
+    gain = sound.context.createGain();
+    gain.gain.value = volume;
+    gain.connect(sound.context.destination);
+    if (sound.gains.size < SHARED_GAINS) sound.gains.set(volume, gain);
+    return gain;
+  }
+  // A source for the clip, not started. When it has played (or was
+  // stopped) it leaves the playing set and the clip's ready sources are
+  // made up again, in that event's own task: never inside a frame.
+  function makeSource(name, buffer, volume) {
+    const source = sound.context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(gainFor(volume));
+    source.onended = () => {
+      sound.playing.delete(source);
+      prepare(name, volume);
+    };
+    return source;
+  }
+  // The clip's ready sources made up to READY_SOURCES at `volume` (those
+  // at another volume are dropped: they were never started).
+  function prepare(name, volume) {
+    const buffer = sound.buffers[name];
+    if (!buffer || !sound.context || sound.context.state === "closed") return;
+    let ready = sound.ready[name];
+    if (ready && ready.volume !== volume) {
+      for (const source of ready.sources) source.disconnect();
+      ready = null;
+    }
+    if (!ready) ready = sound.ready[name] = { volume, sources: [] };
+    while (ready.sources.length < READY_SOURCES) ready.sources.push(makeSource(name, buffer, volume));
+  }
   window.dominoesPage = {
     firstFrameAt: 0,
     language,
@@ -219,13 +267,11 @@ if (!window.dominoesNative) {
       if (!sound.context || sound.context.state !== "running") return;
       const buffer = clip(name);
       if (!buffer) return;  // still decoding: this one is dropped
-      const source = sound.context.createBufferSource();
-      source.buffer = buffer;
-      const gain = sound.context.createGain();
-      gain.gain.value = Math.max(0, Math.min(1, volume));
-      source.connect(gain).connect(sound.context.destination);
+      const level = Math.max(0, Math.min(1, volume));
+      const ready = sound.ready[name];
+      const source = ready && ready.volume === level && ready.sources.length ? ready.sources.pop()
+                                                                              : makeSource(name, buffer, level);
       sound.playing.add(source);
-      source.onended = () => sound.playing.delete(source);
       source.start();
       this.soundsPlayed.push(name);
     },

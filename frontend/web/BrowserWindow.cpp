@@ -29,7 +29,19 @@ EM_JS(void, dom_page_call, (const char* what), {
     const name = UTF8ToString(what);
     if (page && typeof page[name] === "function") page[name]();
 });
-EM_JS(double, dom_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+// The canvas's size in CSS pixels and the pixel ratio, into out[0..2]: the
+// page keeps them between the events that may change them (page.js).
+EM_JS(void, dom_canvas_size, (double* out), {
+    const page = window.dominoesPage;
+    let size = page && page.canvasSize ? page.canvasSize() : null;
+    if (!size) {
+        const box = document.getElementById("canvas").getBoundingClientRect();
+        size = {width: box.width, height: box.height, ratio: window.devicePixelRatio || 1};
+    }
+    HEAPF64[out >> 3] = size.width;
+    HEAPF64[(out >> 3) + 1] = size.height;
+    HEAPF64[(out >> 3) + 2] = size.ratio;
+});
 // Whether the world waits: the page hidden, or asking to be turned upright.
 EM_JS(int, dom_page_paused, (), {
     const page = window.dominoesPage;
@@ -291,9 +303,10 @@ private:
     }
 
     void measure() {
-        double cssWidth = 0, cssHeight = 0;
-        emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-        m_ratio = static_cast<float>(std::max(dom_pixel_ratio(), 0.5));
+        double size[3] = {0, 0, 1};
+        dom_canvas_size(size);
+        const double cssWidth = size[0], cssHeight = size[1];
+        m_ratio = static_cast<float>(std::max(size[2], 0.5));
         m_cssWidth = static_cast<float>(cssWidth);
         m_cssHeight = static_cast<float>(cssHeight);
         m_ads->setPixelRatio(m_ratio);

@@ -29,18 +29,15 @@ EM_JS(void, dom_page_call, (const char* what), {
     const name = UTF8ToString(what);
     if (page && typeof page[name] === "function") page[name]();
 });
-// The canvas's size in CSS pixels and the pixel ratio, into out[0..2]: the
-// page keeps them between the events that may change them (page.js).
+// The canvas's size in CSS pixels (a layout read: every tick sees the size
+// the page has now) and the pixel ratio, into out[0..2], in one call on the
+// element found once.
 EM_JS(void, dom_canvas_size, (double* out), {
-    const page = window.dominoesPage;
-    let size = page && page.canvasSize ? page.canvasSize() : null;
-    if (!size) {
-        const box = document.getElementById("canvas").getBoundingClientRect();
-        size = {width: box.width, height: box.height, ratio: window.devicePixelRatio || 1};
-    }
-    HEAPF64[out >> 3] = size.width;
-    HEAPF64[(out >> 3) + 1] = size.height;
-    HEAPF64[(out >> 3) + 2] = size.ratio;
+    const canvas = Module.dominoesCanvas || (Module.dominoesCanvas = document.getElementById("canvas"));
+    const box = canvas.getBoundingClientRect();
+    HEAPF64[out >> 3] = box.width;
+    HEAPF64[(out >> 3) + 1] = box.height;
+    HEAPF64[(out >> 3) + 2] = window.devicePixelRatio || 1;
 });
 // Whether the world waits: the page hidden, or asking to be turned upright.
 EM_JS(int, dom_page_paused, (), {

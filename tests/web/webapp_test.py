@@ -378,6 +378,36 @@ class PhoneDayTest(unittest.TestCase):
         phone(b, "tall")
         b.wait_for_event("level1_success", seconds=60)
 
+    def test_a_new_pixel_ratio_alone_resizes_the_canvas(self):
+        # The page keeps the canvas's size between the events that may change it;
+        # a pixel ratio that changes without a new size (the page moved to another
+        # screen) is one of them, with no resize event.
+        b = self.fresh()
+        width, height, _ = PHONES["tall"]
+        for ratio in (2, 3):
+            b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                     {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+            b.wait_for(lambda: b.page()["ratio"] == ratio and b.js("return document.getElementById('canvas').width")
+                       == width * ratio, "the canvas at pixel ratio %d" % ratio)
+
+    def test_clips_started_faster_than_they_end_all_play_and_stop(self):
+        # Each clip keeps a few sources made ahead; more at once, or at another
+        # volume, make their own as they start.
+        b = self.fresh()
+        b.tap_button("Play")
+        b.wait_for(lambda: b.js("return window.dominoesPage.audioState()") == "running", "the sound")
+        b.driver.get_log("browser")  # only the lines from here on
+        started = b.wait_for(lambda: b.js("""
+            const page = window.dominoesPage, before = page.soundsPlayed.length;
+            for (const volume of [1, 1, 1, 1, 1, 0.5, 2, -1]) page.playSound("dominoesfalling", volume);
+            return page.soundsPlayed.length - before;"""), "the clip decoded")
+        self.assertEqual(started, 8)
+        before = b.js("return window.dominoesPage.soundsStopped")
+        b.js("window.dominoesPage.stopSounds()")
+        self.assertEqual(b.js("return window.dominoesPage.soundsStopped"), before + 1)
+        self.assertEqual([e["message"] for e in b.driver.get_log("browser")
+                          if "sound" in e["message"] or "Uncaught" in e["message"]], [])
+
     def test_hidden_suspends_the_sound_and_the_world(self):
         b = self.fresh()
         b.tap_button("Play")

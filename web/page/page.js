@@ -156,37 +156,6 @@ if (!window.dominoesNative) {
   }
   upright.addEventListener("change", showTurn);
   showTurn();
-
-  // The canvas's size (CSS pixels) and the pixel ratio, which the game asks
-  // for at every tick: read from the layout only after something that may
-  // change them (a layout read in an animation frame costs the frame the
-  // page's whole style and layout update). The resize, rotation, pixel
-  // ratio and visibility events all come before the animation frame that
-  // shows their change, so that frame reads the new size; a change of the
-  // canvas's box without any of them (a CSS change alone, as the safe
-  // area's insets set by DevTools) is seen by the ResizeObserver after its
-  // frame's layout, and read at the next tick.
-  const size = { width: 0, height: 0, ratio: 1, stale: true };
-  function sizeMayChange() { size.stale = true; }
-  window.addEventListener("resize", sizeMayChange);
-  upright.addEventListener("change", sizeMayChange);
-  document.addEventListener("visibilitychange", sizeMayChange);
-  (function watchRatio() {
-    window.matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)")
-      .addEventListener("change", () => { sizeMayChange(); watchRatio(); }, { once: true });
-  })();
-  if (window.ResizeObserver) new ResizeObserver(sizeMayChange).observe(canvas);
-  function canvasSize() {
-    if (size.stale) {
-      size.stale = false;
-      const box = canvas.getBoundingClientRect();
-      size.width = box.width;
-      size.height = box.height;
-      size.ratio = window.devicePixelRatio || 1;
-    }
-    return size;
-  }
-
   document.addEventListener("visibilitychange", () => {
     resumed = true;
     if (document.hidden) {
@@ -261,8 +230,6 @@ if (!window.dominoesNative) {
       loading.style.display = "none";
       started();
     },
-    // The canvas's size in CSS pixels and the pixel ratio: {width, height, ratio}.
-    canvasSize,
     // Whether the world waits (hidden, or held sideways); the frame after a pause counts no time.
     paused() {
       const waiting = document.hidden || upright.matches;

@@ -121,14 +121,14 @@ if (!window.dominoesNative) {
   // Making a buffer source is what a clip costs (on a phone's CPU a
   // millisecond and more; starting a made one costs next to nothing), and
   // clips start in the middle of the world's step: so each decoded clip
-  // keeps READY_SOURCES sources made ahead (its buffer set, connected to the
-  // shared gain of the volume it last played at), made up again as its
-  // clips end. A clip playing more often at once, or at another volume,
-  // makes its source when it starts.
+  // keeps READY_SOURCES sources made ahead for each volume it plays at (its
+  // buffer set, connected to the volume's kept gain), made up again as its
+  // clips end. A clip playing more often at once, or at a volume for the
+  // first time, makes its source when it starts.
   const READY_SOURCES = 3;
   const SHARED_GAINS = 8;  // volumes with a gain node kept; others get one per clip
   const sound = { context: null, buffers: {}, loading: {}, playing: new Set(),
-                  gains: new Map(), ready: {} };
+                  gains: new Map(), ready: new Map() };  // ready: "clip@volume" -> sources
   function resumeAudio() {
     const context = sound.context;
     if (context && (context.state === "suspended" || context.state === "interrupted") && !document.hidden)
@@ -205,18 +205,16 @@ if (!window.dominoesNative) {
     };
     return source;
   }
-  // The clip's ready sources made up to READY_SOURCES at `volume` (those
-  // at another volume are dropped: they were never started).
+  // The clip's ready sources at `volume` made up to READY_SOURCES (for the
+  // volumes with a kept gain; past those a source is made as it starts).
   function prepare(name, volume) {
     const buffer = sound.buffers[name];
     if (!buffer || !sound.context || sound.context.state === "closed") return;
-    let ready = sound.ready[name];
-    if (ready && ready.volume !== volume) {
-      for (const source of ready.sources) source.disconnect();
-      ready = null;
-    }
-    if (!ready) ready = sound.ready[name] = { volume, sources: [] };
-    while (ready.sources.length < READY_SOURCES) ready.sources.push(makeSource(name, buffer, volume));
+    if (!sound.gains.has(volume) && sound.gains.size >= SHARED_GAINS) return;
+    const key = name + "@" + volume;
+    let ready = sound.ready.get(key);
+    if (!ready) sound.ready.set(key, (ready = []));
+    while (ready.length < READY_SOURCES) ready.push(makeSource(name, buffer, volume));
   }
   window.dominoesPage = {
     firstFrameAt: 0,
@@ -268,9 +266,8 @@ if (!window.dominoesNative) {
       const buffer = clip(name);
       if (!buffer) return;  // still decoding: this one is dropped
       const level = Math.max(0, Math.min(1, volume));
-      const ready = sound.ready[name];
-      const source = ready && ready.volume === level && ready.sources.length ? ready.sources.pop()
-                                                                              : makeSource(name, buffer, level);
+      const ready = sound.ready.get(name + "@" + level);
+      const source = ready && ready.length ? ready.pop() : makeSource(name, buffer, level);
       sound.playing.add(source);
       source.start();
       this.soundsPlayed.push(name);

@@ -14,16 +14,17 @@
 // both directions, sizes, friction, restitution). Shapes are scaled by the
 // transform's lossyScale(). Units are metres. Main thread only.
 #include "engine/GameObject.h"
+#include "engine/physics/PhysicsField.h"
 
 namespace engine {
 
 class Collider : public Component {
 public:
-    bool isTrigger = false;
+    PhysicsField<bool> isTrigger = false;
     // Per collider; Bullet multiplies the values of the two colliders of a
     // contact (0.6 and 0.6 act as 0.36).
-    float friction = 0.6f;
-    float restitution = 0.0f;
+    PhysicsField<float> friction = 0.6f;
+    PhysicsField<float> restitution = 0.0f;
 
     enum class Shape { Box, Sphere, Capsule };
     // Shape parameters that the physics compares to what it built.
@@ -47,16 +48,16 @@ protected:
 // An axis-aligned box in the object's own space.
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1, 1, 1};
-    Vec3 center{};
+    PhysicsField<Vec3> size = Vec3{1, 1, 1};
+    PhysicsField<Vec3> center;
     ShapeKey shapeKey() const override { return {Shape::Box, size, center, 0, 0, 0, isTrigger}; }
 };
 
 // The radius is scaled by the largest of the three scale factors.
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
-    Vec3 center{};
+    PhysicsField<float> radius = 0.5f;
+    PhysicsField<Vec3> center;
     ShapeKey shapeKey() const override { return {Shape::Sphere, {}, center, radius, 0, 0, isTrigger}; }
 };
 
@@ -64,10 +65,10 @@ public:
 // lies along: 0 = x, 1 = y, 2 = z.
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1;
-    Vec3 center{};
+    PhysicsField<float> radius = 0.5f;
+    PhysicsField<float> height = 2.0f;
+    PhysicsField<int> direction = 1;
+    PhysicsField<Vec3> center;
     ShapeKey shapeKey() const override { return {Shape::Capsule, {}, center, radius, height, direction, isTrigger}; }
 };
 

@@ -193,6 +193,7 @@ private:
     // compared with what they were, and woken ones join the walk.
     std::vector<std::unique_ptr<PhysicsRecord>> m_records;
     std::vector<PhysicsRecord*> m_awake, m_woken, m_quiet;
+    uint64_t m_comparedAtWrites = ~uint64_t(0);  // physicsFieldWrites() at the last comparison
     uint64_t m_nextOrder = 0;
     std::unordered_map<const GameObject*, PhysicsRecord*> m_byObject;
     std::unique_ptr<SlotTable> m_slots;

@@ -217,7 +217,7 @@ std::unique_ptr<PhysicsBody> Physics::buildBody(PhysicsRecord& record, const std
     float mass = 0;
     btVector3 inertia(0, 0, 0);
     if (body->kind == PhysicsBody::Dynamic) {
-        mass = std::max(kMinMass, rigidbody->mass);
+        mass = std::max(kMinMass, rigidbody->mass.get());
         body->shape->calculateLocalInertia(mass, inertia);
     }
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body->shape.get(), inertia);
@@ -305,7 +305,7 @@ void Physics::applyBodyParams(PhysicsBody& body) {
     }
     if (body.kind != PhysicsBody::Dynamic) return;
     Rigidbody& rb = *body.rigidbody;
-    float mass = std::max(kMinMass, rb.mass);
+    float mass = std::max(kMinMass, rb.mass.get());
     if (mass != body.mass) {
         // Bullet needs the body out of the world while its mass changes.
         bool inWorld = b.isInWorld() && !body.parked;
@@ -362,7 +362,7 @@ void Physics::applyBodyParams(PhysicsBody& body) {
 bool Physics::bodyParamsDiffer(const PhysicsBody& body) const {
     const Rigidbody& rb = *body.rigidbody;
     return body.friction != body.colliders[0]->friction || body.restitution != body.colliders[0]->restitution ||
-           std::max(kMinMass, rb.mass) != body.mass || rb.useGravity != body.useGravity || rb.drag != body.drag ||
+           std::max(kMinMass, rb.mass.get()) != body.mass || rb.useGravity != body.useGravity || rb.drag != body.drag ||
            rb.angularDrag != body.angularDrag || rb.freezeRotation != body.freezeRotation ||
            rb.continuousCollision != body.ccd || rb.canSleep != body.canSleep || rb.canSettle != body.canSettle;
 }
@@ -447,7 +447,13 @@ void Physics::mergeWoken() {
     m_woken.clear();
 }
 
+// Only after a physics field was written somewhere (PhysicsField.h) can a
+// quiet record's fields differ from their image; until then the quiet
+// records are not visited.
 void Physics::pollQuiet() {
+    const uint64_t writes = physicsFieldWrites();
+    if (writes == m_comparedAtWrites) return;
+    m_comparedAtWrites = writes;
     for (size_t i = 0; i < m_quiet.size();) {
         PhysicsRecord& record = *m_quiet[i];
         bool same = true;

@@ -108,7 +108,8 @@ struct PhysicsRecord {
     // Which walk it is in (Physics::syncAll). A quiet record (at rest: fixed
     // or settled, no parent, nothing on its way) is not synced each step:
     // its object's transform reports its changes, and the fields of its
-    // components are compared byte for byte with `image`.
+    // components are compared byte for byte with `image` in a sync after a
+    // physics field was written (PhysicsField.h).
     enum class Walk { Awake, Woken, Quiet };
     Walk walk = Walk::Woken;
     size_t quietAt = 0;  // its place in the quiet list

@@ -5,13 +5,23 @@
 
 namespace engine {
 
+// A scene's value for a physics field: read as the plain value, then
+// written (and counted) only when it was read.
+template <class V>
+bool readValue(const SceneJson& j, PhysicsField<V>& out, SceneContext& ctx) {
+    V value = out;
+    if (!readValue(j, value, ctx)) return false;
+    out = value;
+    return true;
+}
+
 namespace {
 template <class T>
 void colliderFields(ComponentTypeBuilder<T> type) {
     // The fields live in the base class; the registry wants them as members of T.
-    type.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger))
-        .field("friction", static_cast<float T::*>(&Collider::friction))
-        .field("restitution", static_cast<float T::*>(&Collider::restitution));
+    type.field("isTrigger", static_cast<PhysicsField<bool> T::*>(&Collider::isTrigger))
+        .field("friction", static_cast<PhysicsField<float> T::*>(&Collider::friction))
+        .field("restitution", static_cast<PhysicsField<float> T::*>(&Collider::restitution));
 }
 }  // namespace
 

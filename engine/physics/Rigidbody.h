@@ -7,12 +7,13 @@
 // Setting the object's transform of a dynamic body teleports it.
 //
 // Fields may change at any time (mass while the body moves, too); the change
-// takes effect before the next fixed step or ray cast. velocity() and
+// takes effect before the next fixed step or ray cast (PhysicsField.h). velocity() and
 // setVelocity() act on the body at once; setting a velocity wakes a sleeping
 // or settled body. Without a collider on its object there is no body:
 // velocity reads zero and a set velocity is kept for when a collider arrives.
 // Main thread only.
 #include "engine/GameObject.h"
+#include "engine/physics/PhysicsField.h"
 
 class btRigidBody;
 
@@ -23,23 +24,23 @@ class Settling;
 
 class Rigidbody : public Component {
 public:
-    float mass = 1.0f;          // kg; values below 1e-4 act as 1e-4
-    bool useGravity = true;
-    bool isKinematic = false;
-    float drag = 0.0f;          // per second: velocity falls by 1 - e^-drag each second
-    float angularDrag = 0.05f;  // the same for the angular velocity
-    bool freezeRotation = false;
+    PhysicsField<float> mass = 1.0f;          // kg; values below 1e-4 act as 1e-4
+    PhysicsField<bool> useGravity = true;
+    PhysicsField<bool> isKinematic = false;
+    PhysicsField<float> drag = 0.0f;          // per second: velocity falls by 1 - e^-drag each second
+    PhysicsField<float> angularDrag = 0.05f;  // the same for the angular velocity
+    PhysicsField<bool> freezeRotation = false;
     // Swept collision for fast small bodies (a ball shot at a thin wall).
-    bool continuousCollision = false;
+    PhysicsField<bool> continuousCollision = false;
     // Sleeping stops a body that has rested below 0.8 m/s and 1 rad/s for
     // 2 s until something touches it; false keeps it awake for good.
-    bool canSleep = true;
+    PhysicsField<bool> canSleep = true;
     // Settling: a body that has rested (Physics::settleSpeed, settleSpin for
     // settleSeconds) while everything it touches rests too leaves the
     // simulation where it is and goes on colliding as a fixed shape. Whatever
     // moves into it, a script that moves it, sets its velocity or changes a
     // field brings it back as a dynamic body, where it was, at rest.
-    bool canSettle = false;
+    PhysicsField<bool> canSettle = false;
 
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);

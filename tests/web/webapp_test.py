@@ -520,6 +520,10 @@ class PhoneDayTest(unittest.TestCase):
         b.driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride",
                                  {"insets": {"top": top, "bottom": bottom, "left": 0, "right": 0}})
         try:
+            # Until the game has laid itself out in the smaller canvas, the
+            # page's boxes put the old layout at the new offset: a tap there
+            # can miss the button.
+            b.wait_for(lambda: b.page()["height"] == height - top - bottom, "the canvas inside the safe area")
             for level in (1, 2):
                 if b.button("Play"):
                     b.tap_button("Play")

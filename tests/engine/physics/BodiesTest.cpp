@@ -179,6 +179,19 @@ TEST_F(Bodies, AColliderAtRestTakesEveryChangeAtOnce) {
     rb.setVelocity({2, 0, 0});
     simulate(0.5);
     EXPECT_NEAR(rb.velocity().x, 2.0f, 0.05f) << "slides without friction";
+
+    // A change made while another world steps first is still this world's.
+    World other;
+    Physics& otherPhysics = Physics::install(other);
+    GameObject& wall = object("Wall", {0, 0.5f, 5});
+    BoxCollider& collider = box(wall, {2, 1, 1});
+    simulate(0.5);
+    collider.size = {2, 1, 3};
+    other.frame(1.0f / 60);
+    EXPECT_EQ(otherPhysics.stepCount(), 2);
+    auto hit = physics.raycast({0, 0.5f, 0}, {0, 0, 1}, 100, kDefaultRaycastLayers, QueryTriggerInteraction::Ignore);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 3.5f, 1e-3f);
 }
 
 // Dominoes of the same line in two fresh worlds end exactly alike: replays

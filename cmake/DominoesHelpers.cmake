@@ -92,11 +92,14 @@ endfunction()
 
 # Test code is built for debugging, not speed: -Og compiles it in about 60 %
 # of -O2's time (measured on the platform, SDK and ad suites), which is most
-# of a cold build on two cores. The libraries under test keep the build
-# type's optimisation, so what the tests measure and replay is what ships.
+# of a cold build on two cores; and with line tables only (-g1: backtraces and
+# breakpoints keep every file and line, not the locals), which takes another
+# 28 % off (the SDK suite: 18-20 s with -g, 13-14 s with -g1). The libraries
+# under test keep the build type's optimisation and debug info, so what the
+# tests measure and replay is what ships.
 function(dom_set_test_code_options target)
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${target} PRIVATE -Og)
+    target_compile_options(${target} PRIVATE -Og -g1)
   endif()
 endfunction()
 
@@ -104,6 +107,11 @@ endfunction()
 # One GoogleTest program per module, cases discovered one by one. Without
 # SOURCES it takes every .cpp of the current folder. THREADS labels the suite
 # "threads": only those suites are built and run in the ThreadSanitizer build.
+# A suite's sources are compiled as one unit (a unity build, DOM_TEST_UNITY_BUILD):
+# GoogleTest's, gMock's and nlohmann-json's headers and the templates they
+# instantiate are compiled once per suite instead of once per file, which
+# takes the test code's cold build to about 45 % of its time. So names at file
+# scope (anonymous namespaces included) must be unique within a suite.
 function(dom_add_test_suite name)
   cmake_parse_arguments(ARG "THREADS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(DOM_THREADS_ONLY AND NOT ARG_THREADS)
@@ -130,6 +138,9 @@ function(dom_add_test_suite name)
     DOM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   dom_set_warnings(${name})
   dom_set_test_code_options(${name})
+  if(DOM_TEST_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(labels)
     list(APPEND properties LABELS "${labels}")

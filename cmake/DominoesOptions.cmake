@@ -46,6 +46,11 @@ set(DOM_SHARE_SUBJECT "Dominoes" CACHE STRING "Subject the about panel's share b
 set(DOM_SHARE_BODY "Knock them all down: 53 domino puzzles. https://dravix.example/dominoes" CACHE STRING
     "Body the about panel's share button hands on")
 
+# Each test suite's sources compile as one unit (cmake/DominoesHelpers.cmake,
+# dom_add_test_suite): much faster from a cold cache; OFF compiles them one by
+# one, which rebuilds less after an edit to one test file.
+option(DOM_TEST_UNITY_BUILD "Compile each test suite's sources as one unit" ON)
+
 find_program(DOM_CCACHE ccache)
 if(DOM_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER "${DOM_CCACHE}")

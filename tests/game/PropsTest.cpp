@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MirroredLineMismatch,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Obstacle motion, in frames of 1/16 s.
-constexpr float kTick = 0.0625f;
+constexpr float kPropTick = 0.0625f;
 
 engine::GameObject& mover(GameTestWorld& game, Vec3 at, float speed, float xDistance, bool xAxis, bool zAxis,
                           float zDistance = 0) {
@@ -125,7 +125,7 @@ TEST(ObstacleMotion, TurnsAtTheAbsoluteBounds) {
     float last = m->direction;
     float lo = 0, hi = 0;
     for (int i = 0; i < 16 * 20; ++i) {
-        game.frames(1, kTick);
+        game.frames(1, kPropTick);
         const float x = o.transform().position().x;
         lo = std::min(lo, x), hi = std::max(hi, x);
         if (m->direction != last) turns.push_back(x), last = m->direction;
@@ -151,7 +151,7 @@ TEST_P(ObstacleStart, BoundsAreNotOffsetsFromTheStart) {
     const auto& c = GetParam();
     GameTestWorld game{false};
     engine::GameObject& o = mover(game, c.start, 1, 3, c.xAxis, c.zAxis, 3);
-    game.frames(1, kTick);
+    game.frames(1, kPropTick);
     EXPECT_EQ(o.getComponent<obstacleMovement>()->direction, c.directionAfterOneFrame) << c.name;
 }
 
@@ -167,7 +167,7 @@ TEST(ObstacleMotion, SpinsAboutItsOwnAxes) {
     GameTestWorld game{false};
     engine::GameObject& o = mover(game, {0, 0.5f, 0}, 0, 3, false, false);
     o.getComponent<obstacleMovement>()->myRotation = {0, 90, 0};
-    game.frames(8, kTick);
+    game.frames(8, kPropTick);
     EXPECT_NEAR(o.transform().eulerAngles().y, 45, 1e-3);
 }
 
@@ -214,8 +214,8 @@ TEST_P(Tint, InterpolatesByTheTimeSinceItsStart) {
     g.EndColor = to;
     engine::GameObject& twin = game.box("Twin", "Untagged", {3, 0, 0}, {1, 1, 1});
     twin.addComponent<engine::MeshRenderer>().color = from;
-    game.frames(1, kTick);  // start: startTime is this frame's game time
-    game.frames(c.ticksBeforeContact, kTick);
+    game.frames(1, kPropTick);  // start: startTime is this frame's game time
+    game.frames(c.ticksBeforeContact, kPropTick);
     engine::GameObject& dom = game.box("Domino", "Dom", {0, 0, 1}, {1, 1, 0.2f});
     engine::Collision hit;
     hit.gameObject = &dom;
@@ -242,7 +242,7 @@ TEST(Tint, OtherTagsLeaveTheColour) {
     a.addComponent<engine::MeshRenderer>().color = {0.1f, 0.2f, 0.3f, 1};
     auto& g = a.addComponent<Gradient>();
     g.EndColor = {1, 1, 1, 1};
-    game.frames(20, kTick);
+    game.frames(20, kPropTick);
     engine::Collision hit;
     hit.gameObject = &game.box("Ball", "Player", {0, 0, 1}, {1, 1, 1});
     g.onCollisionEnter(hit);
@@ -253,11 +253,11 @@ TEST(ShadowVolume, AnEntryMakesItSolidAndShadowContactsLowerTheTime) {
     GameTestWorld game{false};
     engine::GameObject& s = game.box("Shadow", "Shadow", {0, 0, 0}, {1, 1, 1}, true);
     auto& life = s.addComponent<ShadowLifeTime>();
-    game.frames(1, kTick);
+    game.frames(1, kPropTick);
     engine::GameObject& dom = game.box("Domino", "Dom", {0, 0, 1}, {1, 1, 0.2f});
     life.onTriggerEnter(*dom.getComponent<engine::Collider>());
     EXPECT_FALSE(s.getComponent<engine::Collider>()->isTrigger);
-    EXPECT_FLOAT_EQ(life.lifeTime, kTick);
+    EXPECT_FLOAT_EQ(life.lifeTime, kPropTick);
     engine::Collision hit;
     hit.gameObject = &game.box("Other shadow", "Shadow", {2, 0, 0}, {1, 1, 1});
     life.onCollisionEnter(hit);
@@ -272,9 +272,9 @@ TEST(ShadowVolume, GameOverWhenTheTimeMatchesOrPassesThree) {
     GameTestWorld game{false};
     engine::GameObject& s = game.box("Shadow", "Shadow", {0, 0, 0}, {1, 1, 1}, true);
     auto& life = s.addComponent<ShadowLifeTime>();
-    game.frames(1, kTick);
+    game.frames(1, kPropTick);
     life.lifeTime = 3;  // equals myTime
-    game.frames(2, kTick);
+    game.frames(2, kPropTick);
     EXPECT_EQ(game.countLines("GameOver"), 2) << "every frame while equal";
     life.lifeTime = 2.95f;
     engine::GameObject& dom = game.box("Domino", "Dom", {0, 0, 1}, {1, 1, 0.2f});

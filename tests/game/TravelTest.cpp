@@ -14,7 +14,7 @@ namespace {
 using engine::Vec3;
 using gametest::GameTestWorld;
 
-struct Ball {
+struct TravelBall {
     engine::GameObject* object;
     PlayerControl* pc;
     RayCastReflection* rcr;
@@ -22,7 +22,7 @@ struct Ball {
 };
 
 // A floating ball (no gravity) with every behaviour of the scenes' ball.
-Ball makeBall(GameTestWorld& game, float speed = 4) {
+TravelBall makeTravelBall(GameTestWorld& game, float speed = 4) {
     engine::GameObject& camera = game.world().createObject("Main Camera");
     camera.addComponent<engine::Camera>();
     engine::GameObject& o = game.world().createObject("Ball");
@@ -49,7 +49,7 @@ void press(GameTestWorld& game, bool down) {
 
 TEST(Travel, ReleaseTakesTheSharedPathHidesTheLineAndArmsTheBallTimer) {
     GameTestWorld game;
-    Ball ball = makeBall(game);
+    TravelBall ball = makeTravelBall(game);
     engine::GameObject& detector = game.world().createObject("Detector");
     detector.addComponent<Detector>();
     game.box("Wall", "Untagged", {0, 1, 6.1f}, {4, 2, 0.2f});
@@ -74,7 +74,7 @@ TEST(Travel, ReleaseTakesTheSharedPathHidesTheLineAndArmsTheBallTimer) {
 
 TEST(Travel, HeadsForEachPointInTurnAndIsFreeAfterTheLast) {
     GameTestWorld game;
-    Ball ball = makeBall(game, 4);
+    TravelBall ball = makeTravelBall(game, 4);
     game.frames(1);
     auto path = std::make_shared<std::vector<Vec3>>(std::vector<Vec3>{{0, 1, 3}, {3, 1, 3}});
     ball.pc->points = path;
@@ -97,7 +97,7 @@ TEST(Travel, HeadsForEachPointInTurnAndIsFreeAfterTheLast) {
 
 TEST(Travel, AShorterListAfterADragEndsTheSteering) {
     GameTestWorld game;
-    Ball ball = makeBall(game);
+    TravelBall ball = makeTravelBall(game);
     game.frames(1);
     auto path = std::make_shared<std::vector<Vec3>>(std::vector<Vec3>{{0, 1, 0.2f}, {0, 1, 5}});
     ball.pc->points = path;
@@ -120,7 +120,7 @@ class Reach : public ::testing::TestWithParam<ReachCase> {};
 
 TEST_P(Reach, WithinHalfAUnit) {
     GameTestWorld game;
-    Ball ball = makeBall(game);
+    TravelBall ball = makeTravelBall(game);
     const Vec3 at = ball.object->transform().position();
     EXPECT_EQ(ball.pc->ReachedGivenPoint(at + Vec3(0, 0, GetParam().distance)), GetParam().reached)
         << GetParam().distance;
@@ -139,7 +139,7 @@ class Contact : public ::testing::TestWithParam<ContactCase> {};
 
 TEST_P(Contact, DominoesAndObstaclesStopTheBall) {
     GameTestWorld game;
-    Ball ball = makeBall(game, 5);
+    TravelBall ball = makeTravelBall(game, 5);
     game.frames(1);
     engine::GameObject& other = game.box("Other", GetParam().tag, {0, 1, 2}, {1, 1, 1});
     engine::Collision collision;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Tags, Contact,
 
 TEST(Travel, ABallThatRunsIntoADominoIsHeldStill) {
     GameTestWorld game;
-    Ball ball = makeBall(game, 4);
+    TravelBall ball = makeTravelBall(game, 4);
     game.box("Domino", "Dom", {0, 1, 2}, {0.5f, 1, 0.2f}, false, true).getComponent<engine::Rigidbody>()->useGravity =
         false;
     game.frames(1);

@@ -37,12 +37,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // One `dominoes --headless` run in the background, its output in a file.
-struct Program {
+struct DataProgram {
     pid_t pid = -1;
     bool running = false;
     fs::path output;
 
-    Program(const fs::path& data, const fs::path& output, std::vector<std::string> args) : output(output) {
+    DataProgram(const fs::path& data, const fs::path& output, std::vector<std::string> args) : output(output) {
         std::vector<std::string> argv = {DOM_DOMINOES_EXE, "--headless", "--data-dir", data.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
@@ -68,7 +68,7 @@ struct Program {
         s << in.rdbuf();
         return s.str();
     }
-    ~Program() {
+    ~DataProgram() {
         if (running) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -112,7 +112,7 @@ protected:
     }
 
     // Waits until `program` holds the folder: its pid is in the lock file.
-    void waitForHolder(const Program& program) {
+    void waitForHolder(const DataProgram& program) {
         const std::string pid = std::to_string(program.pid);
         for (int i = 0; i < 600; ++i) {
             std::ifstream in(data / "dominoes.lock");
@@ -124,14 +124,14 @@ protected:
         FAIL() << "the first program never took the data folder";
     }
     // Waits until `program`'s output holds `text`.
-    void waitForText(const Program& program, const std::string& text) {
+    void waitForText(const DataProgram& program, const std::string& text) {
         for (int i = 0; i < 600; ++i) {
             if (program.text().find(text) != std::string::npos) return;
             std::this_thread::sleep_for(10ms);
         }
         FAIL() << "no \"" << text << "\" in:\n" << program.text();
     }
-    std::string busyLine(const Program& holder) const {
+    std::string busyLine(const DataProgram& holder) const {
         return "another dominoes (pid " + std::to_string(holder.pid) + ") is using " + data.string();
     }
     int64_t stored(const char* key) const {
@@ -148,9 +148,9 @@ protected:
 // The first program holds the folder to play 3 levels; the second starts
 // meanwhile.
 TEST_F(DataLock, ASecondProgramStopsAtOnceAndTheFirstKeepsItsWins) {
-    Program first(data, root / "first.txt", heldAtStart({"--autoplay", "3"}));
+    DataProgram first(data, root / "first.txt", heldAtStart({"--autoplay", "3"}));
     waitForHolder(first);
-    Program second(data, root / "second.txt", {"--autoplay", "1"});
+    DataProgram second(data, root / "second.txt", {"--autoplay", "1"});
     EXPECT_EQ(second.wait(), 2);
     EXPECT_NE(second.text().find(busyLine(first)), std::string::npos) << second.text();
     release();
@@ -163,9 +163,9 @@ TEST_F(DataLock, ASecondProgramStopsAtOnceAndTheFirstKeepsItsWins) {
 // The other order of the writes: the waiting program plays after the first
 // has ended, from where the first one left the level.
 TEST_F(DataLock, ASecondProgramAskedToWaitPlaysOnFromTheFirstOnesProgress) {
-    Program first(data, root / "first.txt", heldAtStart({"--autoplay", "2"}));
+    DataProgram first(data, root / "first.txt", heldAtStart({"--autoplay", "2"}));
     waitForHolder(first);
-    Program second(data, root / "second.txt", {"--autoplay", "1", "--wait-for-data", "120"});
+    DataProgram second(data, root / "second.txt", {"--autoplay", "1", "--wait-for-data", "120"});
     waitForText(second, busyLine(first) + "; waiting up to 120 s");
     release();
     EXPECT_EQ(first.wait(), 0) << first.text();
@@ -179,14 +179,14 @@ TEST_F(DataLock, ASecondProgramAskedToWaitPlaysOnFromTheFirstOnesProgress) {
 // A holder paused inside its run keeps the folder: a second program stops
 // at once, or after its wait; the holder, resumed, ends its run and keeps it.
 TEST_F(DataLock, APausedHolderKeepsTheFolder) {
-    Program first(data, root / "first.txt", heldAtStart({"--autoplay", "2"}));
+    DataProgram first(data, root / "first.txt", heldAtStart({"--autoplay", "2"}));
     waitForHolder(first);
     ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
-    Program refused(data, root / "refused.txt", {"--autoplay", "1"});
+    DataProgram refused(data, root / "refused.txt", {"--autoplay", "1"});
     EXPECT_EQ(refused.wait(), 2);
     EXPECT_NE(refused.text().find(busyLine(first)), std::string::npos) << refused.text();
     const auto start = std::chrono::steady_clock::now();
-    Program waited(data, root / "waited.txt", {"--autoplay", "1", "--wait-for-data", "1"});
+    DataProgram waited(data, root / "waited.txt", {"--autoplay", "1", "--wait-for-data", "1"});
     EXPECT_EQ(waited.wait(), 2);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_NE(waited.text().find(busyLine(first) + " (waited 1 s)"), std::string::npos) << waited.text();

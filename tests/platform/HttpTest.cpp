@@ -131,7 +131,7 @@ HttpResult finish(HttpClient& client, const std::shared_ptr<HttpRequest>& reques
     return request->result();
 }
 
-std::string readFile(const std::string& path) {
+std::string readTarget(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -287,7 +287,7 @@ TEST(HttpDownload, ReplacesTheTargetOnSuccess) {
     const HttpResult result = finish(*client, client->download(server.url("/hello"), target));
     EXPECT_EQ(result.outcome, HttpOutcome::Success) << result.error;
     EXPECT_EQ(result.body, "");
-    EXPECT_EQ(readFile(target), kHello);
+    EXPECT_EQ(readTarget(target), kHello);
     EXPECT_FALSE(std::filesystem::exists(target + ".part"));
 }
 
@@ -316,7 +316,7 @@ TEST_P(FailedDownload, LeavesAnExistingFileUntouchedAndNoPartFile) {
     const HttpResult result = finish(*client, client->download(url, target, options));
     EXPECT_EQ(result.outcome, GetParam().outcome) << result.error;
     EXPECT_FALSE(result.error.empty());
-    EXPECT_EQ(readFile(target), "the good old file");
+    EXPECT_EQ(readTarget(target), "the good old file");
     EXPECT_FALSE(std::filesystem::exists(target + ".part"));
 }
 

@@ -7,7 +7,7 @@
 namespace remotetest {
 namespace {
 
-const std::string kGb = R"({"appname":"Shipped","appdesc":"d","channel":"alpha","debug":false})";
+const std::string kStartupGb = R"({"appname":"Shipped","appdesc":"d","channel":"alpha","debug":false})";
 
 // The three start-up positions; the banner's launch limit is filled in.
 std::string startupDoc(int bannerLaunchTime) {
@@ -56,7 +56,7 @@ class StartupSequence : public RemoteTest, public ::testing::WithParamInterface<
 
 TEST_P(StartupSequence, RunsAsConfigured) {
     const StartupCase& c = GetParam();
-    startSdk(std::nullopt, std::nullopt, kGb, c.configured ? startupDoc(c.bannerLaunchTime) : kNoStartupPositions);
+    startSdk(std::nullopt, std::nullopt, kStartupGb, c.configured ? startupDoc(c.bannerLaunchTime) : kNoStartupPositions);
     AdvertManager* manager = AdvertManager::Instance();
     NullListener listener;
     engine::GameObject& host = m_world->createObject("host");
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoteTest, SequenceDoesNothingUntilStarted) {
-    startSdk(std::nullopt, std::nullopt, kGb, startupDoc(0));
+    startSdk(std::nullopt, std::nullopt, kStartupGb, startupDoc(0));
     engine::Task task = AdvertManager::Instance()->LoadAndShowSplash(nullptr, nullptr);
     AdvertPlacement* placement = AdvertManager::Instance()->getPlacement(std::string("splash_position"));
     ASSERT_NE(placement, nullptr);
@@ -138,14 +138,14 @@ TEST_F(RemoteTest, SequenceDoesNothingUntilStarted) {
 }
 
 TEST_F(RemoteTest, CloseOperations) {
-    startSdk(std::nullopt, std::nullopt, kGb, startupDoc(0));
+    startSdk(std::nullopt, std::nullopt, kStartupGb, startupDoc(0));
     EXPECT_TRUE(AdvertManager::Instance()->closeSplash());
     EXPECT_TRUE(AdvertManager::Instance()->CloseSetupBanner());
     EXPECT_TRUE(linesOf("AdvertManager").empty());
 }
 
 TEST_F(RemoteTest, CloseOperationsWithoutTheirPositions) {
-    startSdk(std::nullopt, std::nullopt, kGb, kNoStartupPositions);
+    startSdk(std::nullopt, std::nullopt, kStartupGb, kNoStartupPositions);
     EXPECT_FALSE(AdvertManager::Instance()->closeSplash());
     EXPECT_FALSE(AdvertManager::Instance()->CloseSetupBanner());
     EXPECT_EQ(linesOf("AdvertManager"),

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A run's folders and what it printed.
-struct BadInputRun {
+struct ProgramRun {
     fs::path dir;
     int status = -1;
     std::string out;  // stdout and stderr together
@@ -61,18 +61,18 @@ struct BadInputRun {
 
 struct BadInput {
     const char* name;
-    std::function<void(BadInputRun&)> plant;
+    std::function<void(ProgramRun&)> plant;
     std::string args;  // after --headless, --data-dir and --assets; {assets}, {data}, {dir} are the run's folders
     std::string line;  // part of the line the run must print
     int status;
-    std::function<void(const BadInputRun&)> survives = [](const BadInputRun&) {};
+    std::function<void(const ProgramRun&)> survives = [](const ProgramRun&) {};
     std::string shell = "";  // shell commands before the program (limits)
     bool headless = true;    // false: the window mode (the run must end before a window opens)
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
-void execute(BadInputRun& run, std::string args, const std::string& shell = "", bool headless = true) {
+void execute(ProgramRun& run, std::string args, const std::string& shell = "", bool headless = true) {
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"{assets}", run.assets().string()},
                                      {"{data}", run.data().string()}, {"{dir}", run.dir.string()}}) {
         for (size_t at; (at = args.find(key)) != std::string::npos;) args.replace(at, key.size(), value);
@@ -93,7 +93,7 @@ class BadInputs : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputs, OneLineAndNothingLost) {
     const BadInput& c = GetParam();
-    BadInputRun run;
+    ProgramRun run;
     run.dir = testsupport::makeTestRoot("bad-input");
     fs::remove_all(run.assets());
     fs::copy(DOM_ASSETS_DIR, run.assets(), fs::copy_options::recursive);
@@ -116,25 +116,25 @@ const std::string kDeep = testsupport::nestedArrays(100000);
 const std::string kShippedChannel = R"("channel": "dravix")";
 
 // The game played one level and stored the next; the run was counted once.
-void playedOnLevel1(const BadInputRun& run) {
+void playedOnLevel1(const ProgramRun& run) {
     EXPECT_TRUE(run.printed(kWon));
     auto prefs = run.prefs();
     EXPECT_EQ(prefs->getInt("level", -1), 2);
     EXPECT_EQ(prefs->getInt("appruncount", -1), 1);
 }
 
-void cachedCopyKept(const BadInputRun& run, const char* key, const std::string& copy) {
+void cachedCopyKept(const ProgramRun& run, const char* key, const std::string& copy) {
     EXPECT_EQ(run.prefs()->getString(key), copy);
 }
 
 // A store with a stored level and run count, for the rows where the run must
 // leave it exactly as it was.
-void storedLevel5(BadInputRun& r) {
+void storedLevel5(ProgramRun& r) {
     auto prefs = r.prefs();
     prefs->setInt("level", 5);
     prefs->setInt("appruncount", 7);
 }
-void level5Untouched(const BadInputRun& r) {
+void level5Untouched(const ProgramRun& r) {
     EXPECT_FALSE(r.printed("level 5: won")) << "refused before the run";
     auto prefs = r.prefs();
     EXPECT_EQ(prefs->getInt("level", -1), 5);
@@ -154,120 +154,120 @@ const std::string kDeepCachedAd = R"({"vendorList":[{"name":"Unity","appid":)" +
 const BadInput kCases[] = {
     // ---- the global configuration, shipped and cached
     {"ShippedGlobalNestedTooDeep",
-     [](BadInputRun& r) { r.edit("streaming/gbcfg.json", R"("debug": false)", R"("debug": false, "x": )" + kDeep); },
+     [](ProgramRun& r) { r.edit("streaming/gbcfg.json", R"("debug": false)", R"("debug": false, "x": )" + kDeep); },
      "--autoplay 1", "VEMUManager assetsCFG is not a JSON object, ignored: nested deeper than 256 levels", 0,
      playedOnLevel1},
-    {"ShippedGlobalNotJson", [](BadInputRun& r) { r.write("streaming/gbcfg.json", "{\"appname\": "); }, "--autoplay 1",
+    {"ShippedGlobalNotJson", [](ProgramRun& r) { r.write("streaming/gbcfg.json", "{\"appname\": "); }, "--autoplay 1",
      "VEMUManager assetsCFG is not a JSON object, ignored: ", 0, playedOnLevel1},
     {"ShippedGlobalDebugNotABoolean",
-     [](BadInputRun& r) { r.edit("streaming/gbcfg.json", R"("debug": false)", R"("debug": 1)"); }, "--autoplay 1",
+     [](ProgramRun& r) { r.edit("streaming/gbcfg.json", R"("debug": false)", R"("debug": 1)"); }, "--autoplay 1",
      "read gbcfg debug is not a boolean, kept False", 0, playedOnLevel1},
-    {"CachedGlobalNestedTooDeep", [](BadInputRun& r) { r.prefs()->setString("gbconfig", kDeepCachedGb); }, "--autoplay 1",
+    {"CachedGlobalNestedTooDeep", [](ProgramRun& r) { r.prefs()->setString("gbconfig", kDeepCachedGb); }, "--autoplay 1",
      "VEMUManager localCFG is not a JSON object, ignored: nested deeper than 256 levels", 0,
-     [](const BadInputRun& r) {
+     [](const ProgramRun& r) {
          playedOnLevel1(r);
          cachedCopyKept(r, "gbconfig", kDeepCachedGb);
      }},
-    {"CachedGlobalIsAnInteger", [](BadInputRun& r) { r.prefs()->setInt("gbconfig", 7); }, "--frames 30",
-     "\"gbconfig\" in ", 0, [](const BadInputRun& r) { EXPECT_EQ(r.prefs()->getInt("gbconfig", 0), 7); }},
+    {"CachedGlobalIsAnInteger", [](ProgramRun& r) { r.prefs()->setInt("gbconfig", 7); }, "--frames 30",
+     "\"gbconfig\" in ", 0, [](const ProgramRun& r) { EXPECT_EQ(r.prefs()->getInt("gbconfig", 0), 7); }},
     // ---- the ad configuration, shipped and cached
     {"ShippedAdVendorNestedTooDeep",
-     [](BadInputRun& r) { r.edit("streaming/adcfg.json", R"("appid": "4718263")", R"("appid": )" + kDeep); },
+     [](ProgramRun& r) { r.edit("streaming/adcfg.json", R"("appid": "4718263")", R"("appid": )" + kDeep); },
      "--autoplay 1", "AdvertManager libInitByJConfig param null", 0, playedOnLevel1},
     {"ShippedAdPlacementNestedTooDeep",
-     [](BadInputRun& r) { r.edit("streaming/adcfg.json", R"("playModel": "Rotate")", R"("playModel": )" + kDeep); },
+     [](ProgramRun& r) { r.edit("streaming/adcfg.json", R"("playModel": "Rotate")", R"("playModel": )" + kDeep); },
      "--autoplay 1", "AdvertManager libInitByJConfig param null", 0, playedOnLevel1},
     {"ShippedAdUnitNestedTooDeep",
-     [](BadInputRun& r) { r.edit("streaming/adcfg.json", R"("showTimes": 1)", R"("showTimes": )" + kDeep); },
+     [](ProgramRun& r) { r.edit("streaming/adcfg.json", R"("showTimes": 1)", R"("showTimes": )" + kDeep); },
      "--autoplay 1", "AdvertManager libInitByJConfig param null", 0, playedOnLevel1},
     {"ShippedAdLaunchTimeNotANumber",
-     [](BadInputRun& r) { r.edit("streaming/adcfg.json", R"("launchTime": 0)", R"("launchTime": "soon")"); }, "--autoplay 1",
+     [](ProgramRun& r) { r.edit("streaming/adcfg.json", R"("launchTime": 0)", R"("launchTime": "soon")"); }, "--autoplay 1",
      "libInitByJConfig place levelend_it without launchTime or show, skipped", 0, playedOnLevel1},
     {"ShippedAdNotinitNotABoolean",
-     [](BadInputRun& r) { r.edit("streaming/adcfg.json", R"("appid": "4718263")", R"("appid": "4718263", "notinit": 2)"); },
+     [](ProgramRun& r) { r.edit("streaming/adcfg.json", R"("appid": "4718263")", R"("appid": "4718263", "notinit": 2)"); },
      "--autoplay 1", "libInitByJConfig vendor notinit is not a boolean, false used", 0, playedOnLevel1},
-    {"CachedAdNestedTooDeep", [](BadInputRun& r) { r.prefs()->setString("adconfig", kDeepCachedAd); }, "--autoplay 1",
+    {"CachedAdNestedTooDeep", [](ProgramRun& r) { r.prefs()->setString("adconfig", kDeepCachedAd); }, "--autoplay 1",
      "AdvertManager libInitByJConfig param null", 0,
-     [](const BadInputRun& r) {
+     [](const ProgramRun& r) {
          playedOnLevel1(r);
          cachedCopyKept(r, "adconfig", kDeepCachedAd);
      }},
     // ---- scenes and the build list
     {"SceneNameIsANumber",
-     [](BadInputRun& r) { r.edit("scenes/level01.json", R"("name": "Main Camera")", R"("name": 5)"); }, "--frames 60",
+     [](ProgramRun& r) { r.edit("scenes/level01.json", R"("name": "Main Camera")", R"("name": 5)"); }, "--frames 60",
      "level01.json refused: objects[0].name is not a string", 0,
-     [](const BadInputRun& r) {
+     [](const ProgramRun& r) {
          EXPECT_FALSE(r.printed("level 1: won"));
          EXPECT_EQ(r.prefs()->getInt("appruncount", -1), 1);
      }},
     {"SceneActiveIsANumber",
-     [](BadInputRun& r) { r.edit("scenes/level01.json", R"("name": "Floor")", R"("name": "Floor", "active": 1)"); },
+     [](ProgramRun& r) { r.edit("scenes/level01.json", R"("name": "Floor")", R"("name": "Floor", "active": 1)"); },
      "--frames 60", "level01.json refused: objects[1].active is not a boolean", 0},
     {"SceneComponentTypeIsANumber",
-     [](BadInputRun& r) { r.edit("scenes/level01.json", R"("type": "Camera")", R"("type": 9)"); }, "--frames 60",
+     [](ProgramRun& r) { r.edit("scenes/level01.json", R"("type": "Camera")", R"("type": 9)"); }, "--frames 60",
      ".type is not a string", 0},
     {"SceneNestedTooDeep",
-     [](BadInputRun& r) { r.edit("scenes/level01.json", R"("name": "level01")", R"("name": "level01", "x": )" + kDeep); },
+     [](ProgramRun& r) { r.edit("scenes/level01.json", R"("name": "level01")", R"("name": "level01", "x": )" + kDeep); },
      "--frames 60", "level01.json refused: not JSON: nested deeper than 256 levels", 0},
-    {"SceneWithoutObjects", [](BadInputRun& r) { r.write("scenes/level01.json", R"({"name": "level01"})"); }, "--frames 60",
+    {"SceneWithoutObjects", [](ProgramRun& r) { r.write("scenes/level01.json", R"({"name": "level01"})"); }, "--frames 60",
      "level01.json refused: the scene has no \"objects\" array", 0},
-    {"SceneFileMissing", [](BadInputRun& r) { fs::remove(r.assets() / "scenes/level02.json"); }, "--autoplay 1",
+    {"SceneFileMissing", [](ProgramRun& r) { fs::remove(r.assets() / "scenes/level02.json"); }, "--autoplay 1",
      "level02.json refused: cannot read the file", 0,
-     [](const BadInputRun& r) { EXPECT_EQ(r.prefs()->getInt("level", -1), 2) << "the won level is stored all the same"; }},
-    {"BuildListNestedTooDeep", [](BadInputRun& r) { r.write("scenes/build.json", R"({"scenes": )" + kDeep + "}"); },
+     [](const ProgramRun& r) { EXPECT_EQ(r.prefs()->getInt("level", -1), 2) << "the won level is stored all the same"; }},
+    {"BuildListNestedTooDeep", [](ProgramRun& r) { r.write("scenes/build.json", R"({"scenes": )" + kDeep + "}"); },
      "--frames 10", "build.json is not JSON: nested deeper than 256 levels", 1},
-    {"BuildListEntryNotAText", [](BadInputRun& r) { r.write("scenes/build.json", R"({"scenes": ["start.json", 3]})"); },
+    {"BuildListEntryNotAText", [](ProgramRun& r) { r.write("scenes/build.json", R"({"scenes": ["start.json", 3]})"); },
      "--frames 10", "a scene entry is not a string", 1},
     // ---- string tables
     {"StringTableCutChinese",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          r.write("resources/localizations/string.txt",
                  "level|Level|\xE5\x85\xB3\xE2\x80\nlevelcomp|Done|\xE5\xAE\x8C\xE6\x88\n"
                  "opps|Oops|\xE2\x80\ntaptoplay|Tap|\xE2\x80");
      },
      "--autoplay 1 --lang zh", kWon, 0, playedOnLevel1},
-    {"StringTableMissing", [](BadInputRun& r) { fs::remove(r.assets() / "resources/localizations/string.txt"); },
+    {"StringTableMissing", [](ProgramRun& r) { fs::remove(r.assets() / "resources/localizations/string.txt"); },
      "--autoplay 1", "Read Local Config file failed, confirm Resources/localizations/string.* is exist.", 0,
      playedOnLevel1},
     // ---- stored preferences
-    {"StoredLevelIsAText", [](BadInputRun& r) { r.prefs()->setString("level", "three"); }, "--autoplay 1",
+    {"StoredLevelIsAText", [](ProgramRun& r) { r.prefs()->setString("level", "three"); }, "--autoplay 1",
      "\"level\" in ", 0, playedOnLevel1},
-    {"StoredLevelOutOfRange", [](BadInputRun& r) { r.prefs()->setInt("level", INT64_MAX); }, "--autoplay 1",
+    {"StoredLevelOutOfRange", [](ProgramRun& r) { r.prefs()->setInt("level", INT64_MAX); }, "--autoplay 1",
      "is outside 1..53; opening level 1", 0, playedOnLevel1},
-    {"RunCountAtTheLargestInt", [](BadInputRun& r) { r.prefs()->setInt("appruncount", INT_MAX); }, "--autoplay 1", kWon, 0,
-     [](const BadInputRun& r) { EXPECT_EQ(r.prefs()->getInt("appruncount", -1), INT_MAX); }},
-    {"RunCountIsAText", [](BadInputRun& r) { r.prefs()->setString("appruncount", "many"); }, "--frames 30",
-     "\"appruncount\" in ", 0, [](const BadInputRun& r) { EXPECT_EQ(r.prefs()->getInt("appruncount", -1), 1); }},
+    {"RunCountAtTheLargestInt", [](ProgramRun& r) { r.prefs()->setInt("appruncount", INT_MAX); }, "--autoplay 1", kWon, 0,
+     [](const ProgramRun& r) { EXPECT_EQ(r.prefs()->getInt("appruncount", -1), INT_MAX); }},
+    {"RunCountIsAText", [](ProgramRun& r) { r.prefs()->setString("appruncount", "many"); }, "--frames 30",
+     "\"appruncount\" in ", 0, [](const ProgramRun& r) { EXPECT_EQ(r.prefs()->getInt("appruncount", -1), 1); }},
     // ---- options
-    {"FramesNotANumber", [](BadInputRun&) {}, "--frames 1e3", "--frames needs a number of frames, not '1e3'", 2},
-    {"FramesPastLong", [](BadInputRun&) {}, "--frames 99999999999999999999", "--frames needs a number of frames", 2},
-    {"AutoplayZero", [](BadInputRun&) {}, "--autoplay 0", "--autoplay needs a number of levels, not '0'", 2},
-    {"LanguageUnknown", [](BadInputRun&) {}, "--lang fr", "--lang takes en or zh, not 'fr'", 2},
-    {"OptionWithoutValue", [](BadInputRun&) {}, "--script", "--script needs a value", 2},
+    {"FramesNotANumber", [](ProgramRun&) {}, "--frames 1e3", "--frames needs a number of frames, not '1e3'", 2},
+    {"FramesPastLong", [](ProgramRun&) {}, "--frames 99999999999999999999", "--frames needs a number of frames", 2},
+    {"AutoplayZero", [](ProgramRun&) {}, "--autoplay 0", "--autoplay needs a number of levels, not '0'", 2},
+    {"LanguageUnknown", [](ProgramRun&) {}, "--lang fr", "--lang takes en or zh, not 'fr'", 2},
+    {"OptionWithoutValue", [](ProgramRun&) {}, "--script", "--script needs a value", 2},
     // ---- scripts
-    {"ScriptNotJson", [](BadInputRun& r) { r.write("play.jsonl", "{\"wait\": 1}\n{wait: 2}\n"); }, "--script {assets}/play.jsonl",
+    {"ScriptNotJson", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": 1}\n{wait: 2}\n"); }, "--script {assets}/play.jsonl",
      "line 2: not JSON: ", 2},
-    {"ScriptNestedTooDeep", [](BadInputRun& r) { r.write("play.jsonl", kDeep + "\n"); }, "--script {assets}/play.jsonl",
+    {"ScriptNestedTooDeep", [](ProgramRun& r) { r.write("play.jsonl", kDeep + "\n"); }, "--script {assets}/play.jsonl",
      "line 1: not JSON: nested deeper than 256 levels", 2},
     {"ScriptPointerFarOff",
-     [](BadInputRun& r) { r.write("play.jsonl", "{\"pointer\": \"down\", \"x\": 1e300, \"y\": 0}\n"); },
+     [](ProgramRun& r) { r.write("play.jsonl", "{\"pointer\": \"down\", \"x\": 1e300, \"y\": 0}\n"); },
      "--script {assets}/play.jsonl", "line 1: \"pointer\" needs numbers \"x\" and \"y\"", 2},
-    {"ScriptWaitNegative", [](BadInputRun& r) { r.write("play.jsonl", "{\"wait\": -5}\n"); }, "--script {assets}/play.jsonl",
+    {"ScriptWaitNegative", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": -5}\n"); }, "--script {assets}/play.jsonl",
      "line 1: \"wait\" needs a number of frames", 2},
-    {"ScriptMissing", [](BadInputRun&) {}, "--script {assets}/none.jsonl", "cannot read the script", 2},
+    {"ScriptMissing", [](ProgramRun&) {}, "--script {assets}/none.jsonl", "cannot read the script", 2},
     // ---- output paths that are the data folder's own files: refused before anything is written
     {"EventsOutIsTheStore", storedLevel5, "--autoplay 1 --events-out {data}/prefs.sqlite",
      "--events-out " , 2, level5Untouched},
     {"EventsOutIsTheStoreThroughDots", storedLevel5, "--autoplay 1 --events-out {data}/../data/./prefs.sqlite",
      "is the data folder's own ", 2, level5Untouched},
     {"EventsOutIsALinkToTheStore",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          storedLevel5(r);
          link(r.data() / "prefs.sqlite", r.dir / "out" / "events.jsonl");
      },
      "--autoplay 1 --events-out {dir}/out/events.jsonl", "is the data folder's own ", 2, level5Untouched},
     {"EventsOutIsAHardLinkToTheStore",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          storedLevel5(r);
          fs::create_hard_link(r.data() / "prefs.sqlite", r.dir / "events.jsonl");
      },
@@ -281,33 +281,33 @@ const BadInput kCases[] = {
     {"ScreenshotIsTheStore", storedLevel5, "--screenshot {data}/prefs.sqlite --frames 5",
      "--screenshot ", 2, level5Untouched, "", false},
     {"LogIsALinkToTheStore",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          storedLevel5(r);
          link(r.data() / "prefs.sqlite", r.data() / "dominoes.log");
          fs::create_directories(r.data() / "dominoes.previous.log" / "full");  // the log cannot be moved aside
      },
      "--autoplay 1", "is the preferences store", 2, level5Untouched},
     // ---- outputs that cannot be written: said once, the run goes on and ends non-zero
-    {"EventsOutIsDevFull", [](BadInputRun&) {}, "--autoplay 1 --events-out /dev/full",
+    {"EventsOutIsDevFull", [](ProgramRun&) {}, "--autoplay 1 --events-out /dev/full",
      "cannot write the events file /dev/full: No space left on device", 1,
-     [](const BadInputRun& r) {
+     [](const ProgramRun& r) {
          playedOnLevel1(r);
          EXPECT_EQ(r.out.find("cannot write the events file"), r.out.rfind("cannot write the events file")) << "once";
      }},
     {"LogIsALinkToDevFull",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          link("/dev/full", r.data() / "dominoes.log");
          fs::create_directories(r.data() / "dominoes.previous.log" / "full");
      },
      "--autoplay 1", "[error] log: cannot write ", 1,
-     [](const BadInputRun& r) {
+     [](const ProgramRun& r) {
          playedOnLevel1(r);
          EXPECT_EQ(r.out.find("log: cannot write"), r.out.rfind("log: cannot write")) << "once";
      }},
-    {"DataDirEmpty", [](BadInputRun&) {}, "--data-dir=", "--data-dir needs a folder, not ''", 2},
+    {"DataDirEmpty", [](ProgramRun&) {}, "--data-dir=", "--data-dir needs a folder, not ''", 2},
     // ---- a full disk: every file of the run is held to 64 KiB (SIGXFSZ ignored: writes fail with EFBIG)
-    {"DiskFullWhilePlaying", [](BadInputRun&) {}, "--autoplay 8", "writes could not be stored in ", 1,
-     [](const BadInputRun& r) {
+    {"DiskFullWhilePlaying", [](ProgramRun&) {}, "--autoplay 8", "writes could not be stored in ", 1,
+     [](const ProgramRun& r) {
          EXPECT_TRUE(r.printed("; progress was not stored (")) << "the autoplayer's last line says so";
          EXPECT_EQ(r.out.find("Preferences: cannot"), r.out.rfind("Preferences: cannot")) << "one line, not one a frame";
          // What did reach the disk is a sound store: it opens without an error line.
@@ -321,31 +321,31 @@ const BadInput kCases[] = {
      },
      "ulimit -f 128; trap '' XFSZ; "},
     // ---- files over the size limits say so
-    {"ShippedGlobalTooLarge", [](BadInputRun& r) { r.write("streaming/gbcfg.json", bigJsonText(kSeventeenMiB)); },
+    {"ShippedGlobalTooLarge", [](ProgramRun& r) { r.write("streaming/gbcfg.json", bigJsonText(kSeventeenMiB)); },
      "--autoplay 1", "gbcfg.json is larger than 16 MiB (17825792 bytes), not read", 0, playedOnLevel1},
     {"StringTableTooLarge",
-     [](BadInputRun& r) { r.write("resources/localizations/string.txt", std::string(kSeventeenMiB, 'x')); },
+     [](ProgramRun& r) { r.write("resources/localizations/string.txt", std::string(kSeventeenMiB, 'x')); },
      "--autoplay 1", "string.txt is larger than 16 MiB", 0,
-     [](const BadInputRun& r) {
+     [](const ProgramRun& r) {
          playedOnLevel1(r);
          EXPECT_EQ(r.out.find("is larger than 16 MiB"), r.out.rfind("is larger than 16 MiB")) << "once";
      }},
-    {"CachedAdTooLarge", [](BadInputRun& r) { r.prefs()->setString("adconfig", bigJsonText(9u << 20)); }, "--autoplay 1",
+    {"CachedAdTooLarge", [](ProgramRun& r) { r.prefs()->setString("adconfig", bigJsonText(9u << 20)); }, "--autoplay 1",
      "ad configuration not read: larger than 8 MiB (9437184 bytes)", 0, playedOnLevel1},
     // ---- a script wait past what the run can go
-    {"ScriptWaitPastADay", [](BadInputRun& r) { r.write("play.jsonl", "{\"wait\": 2147483647}\n"); },
+    {"ScriptWaitPastADay", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": 2147483647}\n"); },
      "--script {assets}/play.jsonl", "line 1: \"wait\" of 2147483647 frames is longer than the run's limit", 2},
-    {"ScriptWaitPastTheFrames", [](BadInputRun& r) { r.write("play.jsonl", "{\"wait\": 5}\n{\"wait\": 101}\n"); },
+    {"ScriptWaitPastTheFrames", [](ProgramRun& r) { r.write("play.jsonl", "{\"wait\": 5}\n{\"wait\": 101}\n"); },
      "--script {assets}/play.jsonl --frames 100", "line 2: \"wait\" of 101 frames is longer than the run's limit of 100 frames", 2},
     // ---- the simulated networks' settings
     {"AdNetworkSettingsWrongTypes",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          fs::create_directories(r.data());
          std::ofstream(r.data() / "ad_networks.json") << R"({"TopOn": {"fillRate": "all"}, "presenter": 3})";
      },
      "--autoplay 1", "ad_networks.json: TopOn.fillRate is not a number, kept", 0, playedOnLevel1},
     {"AdNetworkSettingsNestedTooDeep",
-     [](BadInputRun& r) {
+     [](ProgramRun& r) {
          fs::create_directories(r.data());
          std::ofstream(r.data() / "ad_networks.json") << R"({"Unity": )" + kDeep + "}";
      },

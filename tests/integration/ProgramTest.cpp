@@ -15,7 +15,7 @@
 
 namespace {
 
-struct ProgramRun {
+struct ProgramOutput {
     int status = -1;
     std::string out;
     std::vector<std::string> lines() const {
@@ -29,8 +29,8 @@ struct ProgramRun {
 // Runs the program with `args` (already quoted); stdout is captured, stderr
 // dropped, or with `stderrOnly` stderr captured and stdout dropped. `env` goes
 // before the command ("NAME=value ...").
-ProgramRun dominoes(const std::string& args, bool stderrOnly = false, const std::string& env = "") {
-    ProgramRun run;
+ProgramOutput dominoes(const std::string& args, bool stderrOnly = false, const std::string& env = "") {
+    ProgramOutput run;
     const std::string command = env + " '" + DOM_DOMINOES_EXE + "' " + args +
                                 (stderrOnly ? " 2>&1 >/dev/null" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
-    const ProgramRun run = dominoes("--headless --autoplay 53 " + data());
+    const ProgramOutput run = dominoes("--headless --autoplay 53 " + data());
     const auto lines = run.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "53 won, 0 lost") << run.out;
@@ -71,7 +71,7 @@ TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
 
     // The next launch goes on from the stored level: Next on the last level
     // went Home, so that is level 53 again.
-    const ProgramRun again = dominoes("--headless --autoplay 2 " + data());
+    const ProgramOutput again = dominoes("--headless --autoplay 2 " + data());
     const auto next = again.lines();
     ASSERT_EQ(next.size(), 2u) << again.out;
     EXPECT_EQ(next[0].rfind("level 53: won in ", 0), 0u) << next[0];
@@ -80,7 +80,7 @@ TEST_F(Program, AutoplayWinsAllLevelsOnAFreshDataFolder) {
 
 // The stored solutions win on a screen laid out as a phone held upright too.
 TEST_F(Program, AutoplayWinsAllLevelsInAPortraitScreen) {
-    const ProgramRun run = dominoes("--headless --portrait --autoplay 53 " + data());
+    const ProgramOutput run = dominoes("--headless --portrait --autoplay 53 " + data());
     const auto lines = run.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "53 won, 0 lost") << run.out;
@@ -101,7 +101,7 @@ TEST_F(Program, AScriptPlaysTheFirstLevelAndRecordsItsEvents) {
                              "{\"key\": \"back\"}\n"
                              "{\"wait\": 5}\n";
     const auto events = dir / "events.jsonl";
-    const ProgramRun run = dominoes("--headless --script '" + script.string() + "' --events-out '" + events.string() + "' " +
+    const ProgramOutput run = dominoes("--headless --script '" + script.string() + "' --events-out '" + events.string() + "' " +
                              data());
     EXPECT_EQ(run.status, 0);
     std::ifstream in(events);
@@ -159,7 +159,7 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
                              "{\"click\": \"Close\"}\n{\"click\": \"Feedback\"}\n{\"wait\": 2}\n";
     const auto events = dir / "events.jsonl";
     const std::string path = "PATH='" + bin.string() + ":/usr/bin:/bin' ";
-    ProgramRun run;
+    ProgramOutput run;
     {
         // The program is started through the shell with its own PATH.
         const std::string command = path + "'" + DOM_DOMINOES_EXE + "' --headless --lang zh --script '" +
@@ -212,7 +212,7 @@ TEST_F(Program, TheAboutPanelOfTheTitleScreenMakesItsCalls) {
 // examples/lose-level-3.jsonl writes on a fresh data folder, `frame` aside.
 TEST_F(Program, TheEventExamplesInTheDocsAreLinesARunWrites) {
     const auto events = dir / "events.jsonl";
-    const ProgramRun run = dominoes("--headless --script '" + std::string(DOM_SOURCE_DIR) +
+    const ProgramOutput run = dominoes("--headless --script '" + std::string(DOM_SOURCE_DIR) +
                                     "/examples/lose-level-3.jsonl' --events-out '" + events.string() + "' " + data());
     ASSERT_EQ(run.status, 0);
     auto withoutFrame = [](const std::string& line) {
@@ -257,11 +257,11 @@ std::string readmeOptionBlock() {
 }
 
 TEST_F(Program, CommandLine) {
-    const ProgramRun help = dominoes("--help");
+    const ProgramOutput help = dominoes("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--autoplay N"), std::string::npos);
     EXPECT_EQ(readmeOptionBlock(), help.out) << "README.md's option list differs from --help: scripts/readme-options";
-    const ProgramRun version = dominoes("--version");
+    const ProgramOutput version = dominoes("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("dominoes ", 0), 0u) << version.out;
     EXPECT_EQ(dominoes("--no-such-option").status, 2);
@@ -269,7 +269,7 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--headless --lang fr").status, 2);
     EXPECT_EQ(dominoes("--headless --window=540").status, 2);
     // A bad argument is one line on stderr, nothing on stdout.
-    const ProgramRun bad = dominoes("--headless --lang=fr", true);
+    const ProgramOutput bad = dominoes("--headless --lang=fr", true);
     EXPECT_EQ(bad.status, 2);
     ASSERT_EQ(bad.lines().size(), 1u) << bad.out;
     EXPECT_NE(bad.out.find("--lang"), std::string::npos) << bad.out;
@@ -278,7 +278,7 @@ TEST_F(Program, CommandLine) {
     EXPECT_EQ(dominoes("--headless --script '" + (dir / "bad.jsonl").string() + "' " + data()).status, 2);
 
     // --frames stops an autoplay too, with the tally so far.
-    const ProgramRun cut = dominoes("--headless --autoplay 53 --frames 100 " + data());
+    const ProgramOutput cut = dominoes("--headless --autoplay 53 --frames 100 " + data());
     EXPECT_EQ(cut.lines(), std::vector<std::string>{"0 won, 0 lost"}) << cut.out;
 
     // A plain headless run ends after its frames.
@@ -291,7 +291,7 @@ TEST_F(Program, CommandLine) {
 // --verbose shows everything.
 TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     const std::string sdkLine = "[ordinary] VEMUMSG VEMUManager adver VEMUManager init";
-    const ProgramRun quiet = dominoes("--headless --autoplay 1 " + data(), true);
+    const ProgramOutput quiet = dominoes("--headless --autoplay 1 " + data(), true);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.out.find("[ordinary]"), std::string::npos) << quiet.out;
     EXPECT_NE(quiet.out.find("[error] VEMUMSG"), std::string::npos) << "the SDK's errors";
@@ -301,7 +301,7 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     EXPECT_NE(log.find(sdkLine), std::string::npos);
     EXPECT_NE(log.find("[ordinary] GameComplete"), std::string::npos);
 
-    const ProgramRun verbose = dominoes("--headless --autoplay 1 --verbose " + data(), true);
+    const ProgramOutput verbose = dominoes("--headless --autoplay 1 --verbose " + data(), true);
     EXPECT_NE(verbose.out.find(sdkLine), std::string::npos);
     EXPECT_NE(verbose.out.find("[ordinary] GameComplete"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "dominoes.previous.log"));
@@ -312,7 +312,7 @@ TEST_F(Program, QuietTerminalWholeLogInTheDataFolder) {
     // current one cannot move over a full previous one.)
     std::filesystem::create_directories(dir / "blocked" / "dominoes.log");
     std::filesystem::create_directories(dir / "blocked" / "dominoes.previous.log" / "full");
-    const ProgramRun blocked = dominoes("--headless --frames 1 --data-dir '" + (dir / "blocked").string() + "'", true);
+    const ProgramOutput blocked = dominoes("--headless --frames 1 --data-dir '" + (dir / "blocked").string() + "'", true);
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.out.find("[warning] log: cannot write "), std::string::npos) << blocked.out;
 }
@@ -327,7 +327,7 @@ TEST_F(Program, AMissingSoundDeviceIsOneLine) {
     std::ofstream(dir / "alsa.conf").flush();
     // (ALSA's library, given an empty configuration, keeps what it allocated:
     // not ours to free, so the leak check is off for this run.)
-    const ProgramRun run = dominoes("--frames 3 " + data(), true,
+    const ProgramOutput run = dominoes("--frames 3 " + data(), true,
                                     "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa "
                                     "ALSA_CONFIG_PATH='" +
                                         (dir / "alsa.conf").string() + "'");
@@ -343,7 +343,7 @@ TEST_F(Program, AMissingSoundDeviceIsOneLine) {
 
 TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     for (const std::string& args : {"--headless --frames 1 " + data(), std::string("--help")}) {
-        const ProgramRun run = dominoes(args, true, "LD_DEBUG=libs");
+        const ProgramOutput run = dominoes(args, true, "LD_DEBUG=libs");
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_NE(run.out.find("calling init"), std::string::npos) << "no loader trace for " << args;
         // libcurl (and the TLS libraries under it) waits for the first request.
@@ -353,7 +353,7 @@ TEST_F(Program, HeadlessLoadsNoWindowLibrary) {
     }
 
     const std::filesystem::path untouched = dir / "window-data";
-    const ProgramRun window = dominoes("--frames 1 --data-dir '" + untouched.string() + "'", true,
+    const ProgramOutput window = dominoes("--frames 1 --data-dir '" + untouched.string() + "'", true,
                                        "DOMINOES_WINDOW_MODULE=/nonexistent/module.so");
     EXPECT_EQ(window.status, 1);
     EXPECT_NE(window.out.find("dominoes: cannot load the window module: /nonexistent/module.so"), std::string::npos)
@@ -368,7 +368,7 @@ TEST_F(Program, AnEventsFileThatCannotBeOpenedIsOneLineAndStatusTwo) {
         {(dir / "folder").string(), "Is a directory"},
     };
     for (const auto& [path, cause] : cases) {
-        const ProgramRun run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
+        const ProgramOutput run = dominoes("--headless --frames 5 --events-out '" + path + "' " + data(), true);
         EXPECT_EQ(run.status, 2) << path;
         EXPECT_EQ(run.lines(), std::vector<std::string>{"dominoes: cannot open the events file " + path + ": " + cause})
             << run.out;

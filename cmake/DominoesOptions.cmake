@@ -61,11 +61,20 @@ if(DOM_WEB AND DOM_SANITIZE MATCHES "^(thread|fuzz)$")
   message(FATAL_ERROR "The web build takes DOM_SANITIZE empty or 'address', not '${DOM_SANITIZE}'")
 endif()
 if(DOM_WEB)
-  # Exceptions on (emscripten's default is off); coroutines hand over to each
-  # other by tail calls (symmetric transfer). Its libc++ lacks <coroutine>:
-  # web/include maps the experimental one into std.
-  add_compile_options(-fexceptions -mtail-call)
-  add_link_options(-fexceptions -mtail-call)
+  # Exceptions on (emscripten's default is off), as WebAssembly's own: a call
+  # that a destructor must outlive stays inside WebAssembly. With emscripten's
+  # JavaScript exceptions each such call went out to a JavaScript trampoline
+  # and back (a sixth of a world step in the browser, more at a slow CPU).
+  # Every browser that has tail calls has them. A target whose property
+  # DOM_JS_EXCEPTIONS is set takes JavaScript exceptions instead: the platform
+  # tests, whose waits yield to the browser (Asyncify, which this emscripten
+  # cannot combine with WebAssembly's exceptions). The two never meet in one
+  # program. Coroutines hand over to each other by tail calls (symmetric
+  # transfer). Its libc++ lacks <coroutine>: web/include maps the experimental
+  # one into std.
+  set(dom_exceptions $<IF:$<BOOL:$<TARGET_PROPERTY:DOM_JS_EXCEPTIONS>>,-fexceptions,-fwasm-exceptions>)
+  add_compile_options(${dom_exceptions} -mtail-call)
+  add_link_options(${dom_exceptions} -mtail-call)
   include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/web/include)
   # emcc's JS optimizer needs Debian's acorn, where Node 20 does not look.
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)

@@ -10,7 +10,10 @@ EM_JS(void, dom_vibrate, (const int* steps, int count), {
     if (typeof navigator.vibrate !== "function") return;
     const pattern = [];
     for (let i = 0; i < count; ++i) pattern.push(HEAP32[(steps >> 2) + i]);
-    try { navigator.vibrate(pattern); } catch (e) {}
+    // In a task of its own, after the frame that asked: the call goes out to
+    // the browser's process, a few milliseconds of a slow phone's frame (a
+    // hit's physics step), while the buzz comes as soon either way.
+    setTimeout(() => { try { navigator.vibrate(pattern); } catch (e) {} }, 0);
 });
 // clang-format on
 

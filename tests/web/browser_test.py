@@ -21,6 +21,7 @@ import http.server
 import json
 import os
 import pathlib
+import signal
 import socket
 import subprocess
 import sys
@@ -75,6 +76,21 @@ def level_solution(level):
     return float(scene["solution"]["turnDegrees"]), speed
 
 
+def close_browsers_when_stopped():
+    """A SIGTERM or SIGHUP (a timeout, a closed terminal) ends the program as an exception would, so
+    every Chromium it started is closed on the way out (each Browser's close). Left to the signal's
+    default, the program dies and its Chromium goes on, drawing its last page on several cores."""
+    if threading.current_thread() is not threading.main_thread():
+        return
+
+    def stop(number, _frame):
+        raise SystemExit(128 + number)
+
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(number) is signal.SIG_DFL:
+            signal.signal(number, stop)
+
+
 class Browser:
     """One Chromium with a fresh profile and a phone's screen."""
 
@@ -82,6 +98,7 @@ class Browser:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
 
+        close_browsers_when_stopped()
         self.profile = tempfile.TemporaryDirectory(prefix="dominoes-chromium-")
         options = chromium_options(self.profile.name)
         for flag in extra_flags:

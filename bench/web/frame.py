@@ -54,6 +54,10 @@ Several SITE_DIRs (builds to compare): every run is made on each site in
 turn before the next, so a loaded machine's drift falls on all of them
 alike; a table per site.
 
+The ball runs' figures follow the machine's load (here much of it the
+browser's own software rasterizer, on several cores): each run's line on
+stderr and the table say the 1-minute load average they ran under.
+
 Reports only; nothing here asserts a time.
 """
 import argparse
@@ -381,13 +385,19 @@ def web(sites, rounds, rates, skip_still):
         scenes = [("level 1 (%d dominoes)" % dominoes_in(1), 1),
                   ("level %d (%d dominoes)" % (busiest, dominoes_in(busiest)), busiest)]
         runs = [{} for _ in sites]
+        loads = [os.getloadavg()[0]]
         for round_ in range(rounds if rates else 0):
             for rate in rates:
                 for name, level in scenes:
                     for site, url, site_runs in zip(sites, urls, runs):
                         site_runs.setdefault((name, rate), []).append(ball_run(phone, url, level, rate, 12))
+                        loads.append(os.getloadavg()[0])
                         print(f"  round {round_ + 1}, {rate}x, {name}, {site}: "
-                              f"{len(site_runs[(name, rate)][-1][0])} frames", file=sys.stderr)
+                              f"{len(site_runs[(name, rate)][-1][0])} frames (load {loads[-1]:.1f})", file=sys.stderr)
+        if rates and rounds:
+            # The p95 figures follow the machine's load (the browser's own
+            # software rasterizer included): said beside them.
+            print(f"\nweb: the machine's load (1-minute average) during the ball runs: {min(loads):.1f} to {max(loads):.1f}")
         for site, site_runs in zip(sites, runs):
             if site_runs:
                 summarize(site_runs, rates, site if len(sites) > 1 else "")

@@ -41,7 +41,7 @@ void FramePainter::paint(const AdOverlay& ads, void (*platformNewFrame)()) {
     const int width = m_view.width, height = m_view.height;
     const float ppp = m_view.pixelsPerPoint > 0 ? m_view.pixelsPerPoint : 1.0f;
     const double start = nowMs();
-    m_scene.draw();
+    m_scene.draw(m_gl);
     m_scene.painted();
     const double scene = nowMs();
 
@@ -56,10 +56,10 @@ void FramePainter::paint(const AdOverlay& ads, void (*platformNewFrame)()) {
         m_ui.draw();
         ads.draw(m_ui.font(), width, height, ppp);
         ImGui::Render();
-        m_uiGl.record(*ImGui::GetDrawData());
+        m_uiGl.record(*ImGui::GetDrawData(), m_gl);
         m_recordedUiSignature = m_uiSignature;
     }
-    m_uiGl.draw();
+    m_uiGl.draw(m_gl);
 
     m_timings.sceneMs = scene - start;
     m_timings.uiMs = nowMs() - scene;

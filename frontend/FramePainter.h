@@ -24,10 +24,13 @@
 // and read none back (a state query in a browser is a round trip to the GPU
 // process that waits for what was drawn before). Between paints the scissor,
 // depth and stencil tests, blending and face culling are off, depth writes
-// on, the default framebuffer is bound, texture unit 0 is active, the blend
-// equation is addition and the depth function "less". State that only one
-// renderer sets (the clear colour, the polygon offset, its programs'
-// uniforms) it sends only when it changes.
+// on, the default framebuffer is bound, texture unit 0 is active and holds
+// the UI's texture, unit 1 the shadow map, the blend equation is addition
+// and the depth function "less". The viewport, the program, the vertex
+// array and the blend function are what the last paint left: both
+// renderers set them through one GlState (GlState.h), which sends only
+// changes. State that only one renderer sets (the clear colour, the
+// polygon offset, its programs' uniforms) it sends only when it changes.
 //
 // Lifetime: create and init() with the GL context and the ImGui context
 // current. Main thread.
@@ -87,6 +90,7 @@ private:
     SceneRenderer m_scene;
     UIRenderer m_ui;
     ImGuiGl m_uiGl;
+    GlState m_gl;
     FrameView m_view;
     uint64_t m_signature = 0, m_paintedSignature = 0;
     uint64_t m_uiSignature = 0, m_recordedUiSignature = 0;

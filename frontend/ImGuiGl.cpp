@@ -98,12 +98,13 @@ void ImGuiGl::uploadFont() {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 #endif
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    m_boundTexture = m_fontTexture;
+    m_textureKnown = true;
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(m_fontTexture)));
     m_recorded = false;
 }
 
-void ImGuiGl::record(const ImDrawData& data) {
+void ImGuiGl::record(const ImDrawData& data, GlState& gl) {
     m_commands.clear();
     m_vertices.clear();
     m_indices.clear();
@@ -149,20 +150,19 @@ void ImGuiGl::record(const ImDrawData& data) {
                  m_vertices.data(), GL_STREAM_DRAW);
     // The index buffer is bound through this renderer's own vertex array,
     // never into whichever one is bound now.
-    glBindVertexArray(m_vao);
+    gl.bindVertexArray(m_vao);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indices.size() * sizeof(ImDrawIdx)),
                  m_indices.data(), GL_STREAM_DRAW);
-    glBindVertexArray(0);
 }
 
-void ImGuiGl::draw() {
+void ImGuiGl::draw(GlState& gl) {
     if (!m_recorded || m_framebufferWidth <= 0 || m_framebufferHeight <= 0) return;
     // (Depth and stencil tests and face culling are off: FramePainter.h.)
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.blendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_SCISSOR_TEST);
-    glViewport(0, 0, m_framebufferWidth, m_framebufferHeight);
-    glUseProgram(m_program);
+    gl.viewport(0, 0, m_framebufferWidth, m_framebufferHeight);
+    gl.useProgram(m_program);
     // The program keeps the projection and the vertex array its pointers:
     // a kept UI drawn again sends neither (unless its commands start at
     // several vertex offsets).
@@ -170,9 +170,7 @@ void ImGuiGl::draw() {
         glUniformMatrix4fv(m_projectionLocation, 1, GL_FALSE, m_projection);
         m_projectionSent = true;
     }
-    glBindVertexArray(m_vao);
-    unsigned bound = 0;
-    bool anyBound = false;
+    gl.bindVertexArray(m_vao);
     constexpr GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     for (const Command& c : m_commands) {
         if (c.vertexOffset != m_pointed) {
@@ -185,15 +183,14 @@ void ImGuiGl::draw() {
             m_pointed = c.vertexOffset;
         }
         glScissor(c.scissor[0], c.scissor[1], c.scissor[2], c.scissor[3]);
-        if (!anyBound || c.texture != bound) {
+        // (Unit 0 is this renderer's alone: what it bound stays bound.)
+        if (!m_textureKnown || c.texture != m_boundTexture) {
             glBindTexture(GL_TEXTURE_2D, c.texture);
-            bound = c.texture;
-            anyBound = true;
+            m_boundTexture = c.texture;
+            m_textureKnown = true;
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), indexType, reinterpret_cast<void*>(c.indexOffset));
     }
-    glBindVertexArray(0);
-    glUseProgram(0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
 }

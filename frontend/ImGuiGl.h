@@ -13,10 +13,11 @@
 // change draws the last one's without ImGui building it again.
 //
 // Expects the depth and stencil tests and face culling off, and leaves
-// them so (FramePainter.h); leaves blending and the scissor test off, no
-// program and no vertex array bound, the viewport the whole drawable. The
-// texture bound to unit 0 and the array buffer binding are changed.
-// Textures are on unit 0 (no other unit is used).
+// them so (FramePainter.h); leaves blending and the scissor test off, the
+// viewport the whole drawable. Sets the viewport, the program, the vertex
+// array and the blend function through the frame's GlState; the array
+// buffer binding is changed. Its textures are on unit 0, which no other
+// renderer binds: the texture it bound last stays bound.
 //
 // Lifetime: init() with the GL context and the ImGui context current;
 // destroy with the GL context current. Main thread.
@@ -25,6 +26,7 @@
 
 #include <imgui.h>
 
+#include "frontend/GlState.h"
 #include "platform/Result.h"
 
 namespace frontend {
@@ -43,10 +45,10 @@ public:
     // what was recorded before is dropped, since it names the old texture.
     void uploadFont();
     // Uploads `data` and keeps its commands for draw().
-    void record(const ImDrawData& data);
+    void record(const ImDrawData& data, GlState& gl);
     bool recorded() const { return m_recorded; }
     // Draws the recorded commands into the bound framebuffer.
-    void draw();
+    void draw(GlState& gl);
 
 private:
     struct Command {
@@ -58,6 +60,8 @@ private:
     };
 
     unsigned m_program = 0, m_vao = 0, m_vbo = 0, m_ebo = 0, m_fontTexture = 0;
+    unsigned m_boundTexture = 0;  // on unit 0, once m_textureKnown
+    bool m_textureKnown = false;
     bool m_projectionSent = false;   // the recorded projection is in the program
     size_t m_pointed = SIZE_MAX;     // the vertex offset the vertex array's pointers are at
     int m_projectionLocation = -1;

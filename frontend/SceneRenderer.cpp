@@ -171,13 +171,13 @@ platform::Status SceneRenderer::init(int shadowSize) {
     m_depth = {uniform(m_depthProgram, "uLightViewProjection")};
     m_flat = {uniform(m_flatProgram, "uViewProjection"), uniform(m_flatProgram, "uColor")};
     // What never changes is set once: the light's direction, the shadow
-    // map's unit and texel, the depth test's function (every texture of
-    // this frontend is on unit 0).
+    // map's unit and texel, the depth test's function. The shadow map stays
+    // bound to unit 1 (the UI's textures are on unit 0).
     glUseProgram(lit);
     const Vec3 light = toLight();
     glUniform3f(m_lit.toLight, light.x, light.y, light.z);
     glUniform1f(m_lit.shadowTexel, 1.0f / static_cast<float>(m_shadowSize));
-    glUniform1i(m_lit.shadowMap, 0);
+    glUniform1i(m_lit.shadowMap, 1);
     glUseProgram(0);
     glDepthFunc(GL_LESS);
 
@@ -217,6 +217,7 @@ platform::Status SceneRenderer::init(int shadowSize) {
     glBindVertexArray(0);
 
     glGenTextures(1, &m_shadowTexture);
+    glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m_shadowSize, m_shadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
@@ -226,7 +227,7 @@ platform::Status SceneRenderer::init(int shadowSize) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glGenFramebuffers(1, &m_shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
@@ -376,11 +377,11 @@ bool SceneRenderer::fillInstances(const Lighting& lighting) {
 void SceneRenderer::shadowPass(const Lighting& lighting) {
     const size_t shadowStart = m_ordered.size() * kInstanceFloats;
     glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
-    glViewport(0, 0, m_shadowSize, m_shadowSize);
+    m_gl->viewport(0, 0, m_shadowSize, m_shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     polygonOffset(1.5f, 2.0f);
-    glUseProgram(m_depthProgram);
+    m_gl->useProgram(m_depthProgram);
     if (!m_depthSent || std::memcmp(lighting.lightViewProjection.m, m_depthLightViewProjection,
                                     sizeof m_depthLightViewProjection)) {
         glUniformMatrix4fv(m_depth.lightViewProjection, 1, GL_FALSE, lighting.lightViewProjection.m);
@@ -391,7 +392,7 @@ void SceneRenderer::shadowPass(const Lighting& lighting) {
         const ShadowRun& run = m_shadowRuns[mesh];
         if (run.count == 0) continue;
         GpuMesh& m = m_meshes[mesh];
-        glBindVertexArray(m.shadowVao);
+        m_gl->bindVertexArray(m.shadowVao);
         const size_t offset = (shadowStart + run.first * 16) * sizeof(float);
         if (offset != m.shadowOffset) {
             // (The instance buffer is bound: draw() uploaded it.)
@@ -408,7 +409,7 @@ void SceneRenderer::shadowPass(const Lighting& lighting) {
 }
 
 void SceneRenderer::drawItems(const Lighting& lighting) {
-    glUseProgram(m_litProgram);
+    m_gl->useProgram(m_litProgram);
     // Uniforms keep their values in the program: only changed ones are sent.
     LitValues values;
     std::copy(m_viewProjection.m, m_viewProjection.m + 16, values.viewProjection);
@@ -425,7 +426,6 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
     if (!m_litSent || values.shadows != m_litValues.shadows) glUniform1i(m_lit.shadows, values.shadows);
     m_litValues = values;
     m_litSent = true;
-    glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
 
     // One draw per run of neighbours with the same mesh.
     size_t run = 0;
@@ -443,7 +443,7 @@ void SceneRenderer::drawItems(const Lighting& lighting) {
     drawRuns(0, m_opaque);  // (blending is off between frames)
     if (m_opaque == m_ordered.size()) return;
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_gl->blendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     drawRuns(m_opaque, m_ordered.size());
     glDepthMask(GL_TRUE);
@@ -456,7 +456,7 @@ void SceneRenderer::bindRun(size_t run, int mesh, size_t first) {
         glGenVertexArrays(1, &m_runs[run].vao);
     }
     RunArray& r = m_runs[run];
-    glBindVertexArray(r.vao);
+    m_gl->bindVertexArray(r.vao);
     if (r.mesh == mesh && r.first == first) return;
     // The run starts elsewhere or draws another mesh (another scene, an
     // object more or less): point its vertex array anew. The instance buffer
@@ -542,14 +542,14 @@ void SceneRenderer::drawLines() {
     }
     if (m_lineVertices.empty()) return;
 
-    glUseProgram(m_flatProgram);
+    m_gl->useProgram(m_flatProgram);
     glUniformMatrix4fv(m_flat.viewProjection, 1, GL_FALSE, m_viewProjection.m);
-    glBindVertexArray(m_lineVao);
+    m_gl->bindVertexArray(m_lineVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_lineVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_lineVertices.size() * sizeof(float)),
                  m_lineVertices.data(), GL_STREAM_DRAW);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_gl->blendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // Lines draw over what they lie on (the floor) without z-fighting.
     glEnable(GL_POLYGON_OFFSET_FILL);
     polygonOffset(-1.0f, -4.0f);
@@ -580,10 +580,11 @@ void SceneRenderer::polygonOffset(float factor, float units) {
     m_polygonOffset[0] = factor, m_polygonOffset[1] = units;
 }
 
-void SceneRenderer::draw() {
+void SceneRenderer::draw(GlState& gl) {
     // (Scissor test, face culling and blending are off and the default
     // framebuffer bound between frames: FramePainter.h.)
-    glViewport(0, 0, m_width, m_height);
+    m_gl = &gl;
+    gl.viewport(0, 0, m_width, m_height);
     const float clear[4] = {m_background.r, m_background.g, m_background.b, 1.0f};
     if (!m_stateSet || std::memcmp(clear, m_clearColor, sizeof clear)) {
         glClearColor(clear[0], clear[1], clear[2], clear[3]);
@@ -604,11 +605,10 @@ void SceneRenderer::draw() {
     }
     if (drawShadowMap) {
         shadowPass(lighting);
-        glViewport(0, 0, m_width, m_height);
+        gl.viewport(0, 0, m_width, m_height);
     }
     drawItems(lighting);
     drawLines();
-    glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -26,6 +26,7 @@
 
 #include "engine/Rendering.h"
 #include "engine/World.h"
+#include "frontend/GlState.h"
 #include "frontend/RenderMath.h"
 #include "frontend/Signature.h"
 #include "platform/Result.h"
@@ -47,8 +48,9 @@ public:
     // width x height pixels into `signature`. What it keeps is valid until the
     // world changes (the next frame).
     void prepare(const engine::World& world, int width, int height, Signature& signature);
-    // Draws what prepare() collected into the default framebuffer.
-    void draw();
+    // Draws what prepare() collected into the default framebuffer; the
+    // viewport, programs, vertex arrays and blend function through `gl`.
+    void draw(GlState& gl);
     // What prepare() collected is on screen now: later frames whose poses
     // stay within kPoseTolerance of it sign alike (SteadyValues).
     void painted() { m_poses.painted(); }
@@ -150,6 +152,7 @@ private:
     float m_clearColor[4] = {}, m_polygonOffset[2] = {};
     float m_depthLightViewProjection[16] = {};
     bool m_depthSent = false;
+    GlState* m_gl = nullptr;  // draw()'s
 
     unsigned m_litProgram = 0, m_depthProgram = 0, m_flatProgram = 0;
     GpuMesh m_meshes[kMeshes];

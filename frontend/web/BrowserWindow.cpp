@@ -44,15 +44,28 @@ EM_JS(int, dom_page_paused, (), {
     const page = window.dominoesPage;
     return page && typeof page.paused === "function" && page.paused() ? 1 : 0;
 });
+// The clips a frame asked for start in a task of their own, after that
+// frame, in the order asked: starting a source goes out to the browser's
+// audio thread, a good part of a slow phone's physics step when a domino
+// falls, while the clip sounds as soon either way (the frame's picture comes
+// after it too).
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
-    const page = window.dominoesPage;
-    if (page && page.playSound) page.playSound(UTF8ToString(clip), volume);
+    const due = Module.dominoesSounds || (Module.dominoesSounds = []);
+    due.push([UTF8ToString(clip), volume]);
+    if (due.length > 1) return;
+    setTimeout(() => {
+        const page = window.dominoesPage;
+        for (const [name, level] of due.splice(0)) {
+            if (page && page.playSound) page.playSound(name, level);
+        }
+    }, 0);
 });
 EM_JS(void, dom_page_language, (const char* code), {
     const page = window.dominoesPage;
     if (page && page.setLanguage) page.setLanguage(UTF8ToString(code));
 });
 EM_JS(void, dom_sound_stop, (), {
+    if (Module.dominoesSounds) Module.dominoesSounds.length = 0;  // asked for, not started yet
     const page = window.dominoesPage;
     if (page && page.stopSounds) page.stopSounds();
 });
@@ -68,7 +81,8 @@ constexpr const char* kCanvas = "#canvas";
 
 // One-shot clips through the page's Web Audio (started by the first touch,
 // as browsers require; before that a sound is dropped). The world's sound
-// switched off stops the clips still playing and plays no more.
+// switched off stops the clips still playing and plays no more (nor those
+// asked for in its frame and not started yet).
 class BrowserSound : public engine::WorldObserver {
 public:
     void onSoundSwitched(bool on) override {

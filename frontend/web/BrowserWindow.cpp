@@ -51,12 +51,13 @@ EM_JS(int, dom_page_paused, (), {
 // after it too).
 EM_JS(void, dom_sound_play, (const char* clip, float volume), {
     const due = Module.dominoesSounds || (Module.dominoesSounds = []);
-    due.push([UTF8ToString(clip), volume]);
-    if (due.length > 1) return;
+    due.push(UTF8ToString(clip), volume);  // (name, volume) pairs
+    if (due.length > 2) return;
     setTimeout(() => {
         const page = window.dominoesPage;
-        for (const [name, level] of due.splice(0)) {
-            if (page && page.playSound) page.playSound(name, level);
+        const now = due.splice(0);
+        for (let i = 0; i + 1 < now.length; i += 2) {
+            if (page && page.playSound) page.playSound(now[i], now[i + 1]);
         }
     }, 0);
 });

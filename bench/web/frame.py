@@ -22,6 +22,10 @@ tests/web/browser_test.py sets it up.
   drawing. From outside: the animation-frame callbacks' durations (a
   wrapped requestAnimationFrame), beside the game's own sum for the same
   callbacks (steps + drawing), so the two can be compared.
+- The throttling itself: a fixed JavaScript loop (plain arithmetic, about
+  1.5 ms at 1 x), timed in the page at every rate after the ball runs, so
+  that the table's ratios can be read against what a rate really does to
+  compute on this machine (here 6 x made the loop 7.2 times as long).
 - Still screens (1 x): the title screen, a finger held still while aiming,
   a settled board after a won level, beside two pages of the same size for
   the browser's own floor (a blank page; one that only runs an empty
@@ -377,6 +381,29 @@ def summarize(runs, rates, label=""):
               f"{out_med:7.2f} / {percentile(outside, 0.95):6.2f} {in_med:6.2f} ms   (drawing: {split})")
 
 
+# A fixed piece of plain JavaScript (no allocation, no DOM, no WebGL), timed
+# in the page: what a throttling rate really does to compute on this machine.
+CALIBRATION = """
+const n = arguments[0], repeats = arguments[1];
+function work(n) { let x = 0; for (let i = 0; i < n; ++i) x = (x * 1103515245 + 12345) | 0; return x; }
+work(n);
+const took = [];
+for (let r = 0; r < repeats; ++r) { const t = performance.now(); work(n); took.push(performance.now() - t); }
+return took;
+"""
+
+
+def calibrate(phone, url, rates):
+    """{rate: median ms} of the fixed loop (about 1.5 ms at 1 x here), on a blank page of the site's origin."""
+    phone.driver.get(url + "favicon.ico")
+    medians = {}
+    for rate in sorted(set([1] + list(rates))):
+        phone.throttle(rate)
+        medians[rate] = statistics.median(phone.driver.execute_script(CALIBRATION, 200000, 100 if rate == 1 else 40))
+    phone.throttle(1)
+    return medians
+
+
 def web(sites, rounds, rates, skip_still):
     with contextlib.ExitStack() as stack:
         urls = [stack.enter_context(served(site)) for site in sites]
@@ -398,6 +425,14 @@ def web(sites, rounds, rates, skip_still):
             # The p95 figures follow the machine's load (the browser's own
             # software rasterizer included): said beside them.
             print(f"\nweb: the machine's load (1-minute average) during the ball runs: {min(loads):.1f} to {max(loads):.1f}")
+            # DevTools' throttling stops the page's thread for (rate - 1)
+            # times as long as it last ran, at the throttling thread's
+            # wake-ups: how much slower that makes compute depends on the
+            # machine (its signals' and timers' latency), so it is said too.
+            medians = calibrate(phone, urls[0], rates)
+            print("web: what the throttling does to a fixed JavaScript loop here: " + ", ".join(
+                f"{rate:g}x -> {medians[rate] / medians[1]:.1f} times as long" for rate in rates if rate != 1)
+                  + f" (1 x: {medians[1]:.2f} ms)")
         for site, site_runs in zip(sites, runs):
             if site_runs:
                 summarize(site_runs, rates, site if len(sites) > 1 else "")

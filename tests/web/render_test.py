@@ -103,6 +103,66 @@ class RenderOnDemandTest(browser_test.SiteTest):
         self.assertFalse(timed, "the move waited for a timer tick")
         b.touch("touchEnd", x + 30, y)
 
+    def test_a_drawn_frame_sets_no_gl_state_that_is_set_already(self):
+        # Every WebGL call is a trip through the page's bindings and the
+        # command buffer: the frame's renderers send a viewport, program,
+        # vertex array, blend function, texture, clear colour or polygon
+        # offset only when it changes. Counted while aiming and during the
+        # ball's run (shadow pass, lit pass, lines, UI).
+        b = self.fresh()
+        b.js(STATE_COUNTER)
+        b.tap_button("Play")
+        b.wait_for(lambda: b.button("Play") is None, "the title to go")
+        b.drag(*browser_test.level_solution(1))
+        time.sleep(2)
+        counted = b.js("return window.__glState")
+        self.assertGreater(counted["frames"], 5, counted)
+        self.assertGreater(counted["calls"].get("viewport", 0), 0, counted)
+        self.assertEqual(counted["repeated"], {}, counted)
+
+
+# Counts, per WebGL 2 state call, the calls that set what was set already
+# (tracked from the first call on: what was set before is unknown), and the
+# drawn frames (a clear of the default framebuffer starts one).
+STATE_COUNTER = """
+if (!window.__glState) {
+  const seen = window.__glState = { frames: 0, calls: {}, repeated: {} };
+  const known = new Map();
+  let unit = 0, framebuffer = null;
+  const proto = WebGL2RenderingContext.prototype;
+  const keyed = {
+    viewport: () => "viewport",
+    useProgram: () => "program",
+    bindVertexArray: () => "vertexArray",
+    blendFunc: () => "blend",
+    blendFuncSeparate: () => "blend",
+    clearColor: () => "clearColor",
+    polygonOffset: () => "polygonOffset",
+    bindTexture: (args) => "texture" + unit + ":" + args[0],
+  };
+  let ids = 0;  // GL objects by a number of their own
+  const id = (v) => (v && typeof v === "object" ? (v.__stateId || (v.__stateId = ++ids)) : v);
+  const value = (name, args) =>
+    JSON.stringify((name === "blendFunc" ? [args[0], args[1], args[0], args[1]] : args).map(id));
+  for (const name of Object.keys(keyed)) {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      const key = keyed[name](args), now = value(name, args);
+      seen.calls[name] = (seen.calls[name] || 0) + 1;
+      if (known.get(key) === now) seen.repeated[name] = (seen.repeated[name] || 0) + 1;
+      known.set(key, now);
+      return original.apply(this, args);
+    };
+  }
+  const activeTexture = proto.activeTexture;
+  proto.activeTexture = function (texture) { unit = texture - this.TEXTURE0; return activeTexture.call(this, texture); };
+  const bindFramebuffer = proto.bindFramebuffer;
+  proto.bindFramebuffer = function (target, fb) { framebuffer = fb; return bindFramebuffer.call(this, target, fb); };
+  const clear = proto.clear;
+  proto.clear = function (mask) { if (!framebuffer) seen.frames += 1; return clear.call(this, mask); };
+}
+"""
+
 
 if __name__ == "__main__":
     unittest.main()

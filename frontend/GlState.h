@@ -4,8 +4,9 @@
 // through this object, so that a call that would set what is already set is
 // not made. In a browser every WebGL call goes through the page's bindings,
 // their checks and the command buffer to the GPU process: a few
-// microseconds each, several times that on a slow phone. A frame of a
-// ball's run made 42 calls, 8 of them setting what was set already.
+// microseconds each, several times that on a slow phone. (A frame of a
+// ball's run makes 34 calls; each renderer setting and unsetting its own
+// state made 42.)
 //
 // Nothing is read back from GL: the state is known only once it was set
 // here, and unknown at first (the first call always goes to GL). Whoever

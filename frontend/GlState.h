@@ -9,9 +9,11 @@
 // state made 42.)
 //
 // Nothing is read back from GL: the state is known only once it was set
-// here, and unknown at first (the first call always goes to GL). Whoever
-// sets one of these outside this object (set-up code, another renderer)
-// calls forget() before the next paint. One per GL context; main thread.
+// here, and unknown at first (the first call always goes to GL). The
+// renderers' set-up code, which runs before the first paint, is the only
+// code that sets these outside this object. One per GL context; main thread.
+#include <array>
+
 #include "frontend/GlApi.h"
 
 namespace frontend {
@@ -19,46 +21,37 @@ namespace frontend {
 class GlState {
 public:
     void viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-        if (m_viewportKnown && x == m_viewport[0] && y == m_viewport[1] && width == m_viewport[2] &&
-            height == m_viewport[3])
-            return;
-        glViewport(x, y, width, height);
-        m_viewport[0] = x, m_viewport[1] = y, m_viewport[2] = width, m_viewport[3] = height;
-        m_viewportKnown = true;
+        if (set(m_viewport, {x, y, width, height})) glViewport(x, y, width, height);
     }
-
     void useProgram(GLuint program) {
-        if (m_programKnown && program == m_program) return;
-        glUseProgram(program);
-        m_program = program;
-        m_programKnown = true;
+        if (set(m_program, {program})) glUseProgram(program);
     }
-
     void bindVertexArray(GLuint vertexArray) {
-        if (m_vertexArrayKnown && vertexArray == m_vertexArray) return;
-        glBindVertexArray(vertexArray);
-        m_vertexArray = vertexArray;
-        m_vertexArrayKnown = true;
+        if (set(m_vertexArray, {vertexArray})) glBindVertexArray(vertexArray);
     }
-
     void blendFuncSeparate(GLenum sourceRgb, GLenum destinationRgb, GLenum sourceAlpha, GLenum destinationAlpha) {
-        const GLenum wanted[4] = {sourceRgb, destinationRgb, sourceAlpha, destinationAlpha};
-        if (m_blendKnown && wanted[0] == m_blend[0] && wanted[1] == m_blend[1] && wanted[2] == m_blend[2] &&
-            wanted[3] == m_blend[3])
-            return;
-        glBlendFuncSeparate(sourceRgb, destinationRgb, sourceAlpha, destinationAlpha);
-        for (int i = 0; i < 4; ++i) m_blend[i] = wanted[i];
-        m_blendKnown = true;
+        if (set(m_blend, {sourceRgb, destinationRgb, sourceAlpha, destinationAlpha}))
+            glBlendFuncSeparate(sourceRgb, destinationRgb, sourceAlpha, destinationAlpha);
     }
-
-    // Whatever was set outside this object: every value unknown again.
-    void forget() { *this = GlState{}; }
 
 private:
-    GLint m_viewport[4] = {0, 0, 0, 0};
-    GLuint m_program = 0, m_vertexArray = 0;
-    GLenum m_blend[4] = {0, 0, 0, 0};
-    bool m_viewportKnown = false, m_programKnown = false, m_vertexArrayKnown = false, m_blendKnown = false;
+    template <typename T, size_t N>
+    struct Known {
+        std::array<T, N> value{};
+        bool known = false;
+    };
+    // True (and `wanted` kept) when `wanted` is not what is known to be set.
+    template <typename T, size_t N>
+    static bool set(Known<T, N>& state, const std::array<T, N>& wanted) {
+        if (state.known && state.value == wanted) return false;
+        state.value = wanted;
+        state.known = true;
+        return true;
+    }
+
+    Known<GLint, 4> m_viewport;
+    Known<GLuint, 1> m_program, m_vertexArray;
+    Known<GLenum, 4> m_blend;
 };
 
 }  // namespace frontend
